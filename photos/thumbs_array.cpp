@@ -94,11 +94,13 @@ QStringList ListPictureFiles(const QString &folder)
     if (folder.isEmpty())
         return files;
     // Unsorted on purpose: the grid shows the files as the file system lists them.
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    // Regular files and links to them only: opening a FIFO or a device blocks
+    // or reads forever, and a dangling link is no picture.
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
-        if (info.isDir())
+        if (!info.isFile())
             continue;
         const QString name = info.fileName();
         const int dot = name.lastIndexOf(QLatin1Char('.'));
