@@ -28,10 +28,10 @@ struct _FormatInfo {
     friend bool operator==(const _FormatInfo &, const _FormatInfo &) = default;
 };
 
-// Edits and order entries of a photo, shared by the items that show it
-// (grid item and preview copy); RefCount counts them.
+// Edits and order entries of a photo, shared through std::shared_ptr by the
+// items that show it (grid item and preview copy). Window thread only: the
+// loader renders from a copy taken there.
 struct _EditInfo {
-    int32_t RefCount = 1;
     bool Modified = false;
     double Contrast = 1.0;
     double Brightness = 0.0;
@@ -41,6 +41,9 @@ struct _EditInfo {
     int32_t MagentaGreen = 0;
     int32_t YellowBlue = 0;
     QList<TRect> RedEyeRects;
+    // Counts the picture edits; a picture rendered for an older count is
+    // stale.
+    uint64_t Generation = 0;
 };
 
 } // namespace zv

@@ -51,10 +51,16 @@ int OrientationSteps(const TImage &image)
     }
 }
 
+uint64_t NextSerial()
+{
+    static std::atomic<uint64_t> next{0};
+    return ++next;
+}
+
 } // namespace
 
 TThumbData::TThumbData(const QString &path)
-    : Path(path), WorkPath(path), DisplayName(FileNameOf(path)), Extension(ExtensionOf(path))
+    : Path(path), WorkPath(path), DisplayName(FileNameOf(path)), Extension(ExtensionOf(path)), m_serial(NextSerial())
 {
 }
 
@@ -65,27 +71,28 @@ TThumbData::TThumbData(const TThumbData &other)
       Extension(other.Extension),
       Width(other.Width.load()),
       Height(other.Height.load()),
-      FastThumbnail(other.FastThumbnail)
+      FastThumbnail(other.FastThumbnail),
+      m_serial(NextSerial())
 {
-    Edits = const_cast<TThumbData &>(other).GetEdits();
-    ++Edits->RefCount;
+    const_cast<TThumbData &>(other).GetEdits();
+    Edits = other.Edits;
 }
 
-TThumbData::~TThumbData()
-{
-    if (Edits) {
-        if (Edits->RefCount <= 1)
-            delete Edits;
-        else
-            --Edits->RefCount;
-    }
-}
+TThumbData::~TThumbData() = default;
 
 _EditInfo *TThumbData::GetEdits()
 {
     if (!Edits)
-        Edits = new _EditInfo;
-    return Edits;
+        Edits = std::make_shared<_EditInfo>();
+    return Edits.get();
+}
+
+void TThumbData::EditsChanged()
+{
+    _EditInfo *e = GetEdits();
+    e->Modified = true;
+    ++e->Generation;
+    RefreshImage();
 }
 
 void TThumbData::SetQuantity(int format, int quantity)
@@ -158,8 +165,7 @@ void TThumbData::SetBrightness(double brightness)
     if (brightness < kMinBrightness || brightness > kMaxBrightness)
         return;
     GetEdits()->Brightness = brightness;
-    Edits->Modified = true;
-    RefreshImage();
+    EditsChanged();
 }
 
 void TThumbData::SetContrast(double contrast)
@@ -167,29 +173,25 @@ void TThumbData::SetContrast(double contrast)
     if (contrast < kMinContrast || contrast > kMaxContrast)
         return;
     GetEdits()->Contrast = contrast;
-    Edits->Modified = true;
-    RefreshImage();
+    EditsChanged();
 }
 
 void TThumbData::SetCyanRed(int level)
 {
     GetEdits()->CyanRed = level;
-    Edits->Modified = true;
-    RefreshImage();
+    EditsChanged();
 }
 
 void TThumbData::SetMagentaGreen(int level)
 {
     GetEdits()->MagentaGreen = level;
-    Edits->Modified = true;
-    RefreshImage();
+    EditsChanged();
 }
 
 void TThumbData::SetYellowBlue(int level)
 {
     GetEdits()->YellowBlue = level;
-    Edits->Modified = true;
-    RefreshImage();
+    EditsChanged();
 }
 
 double TThumbData::GetBrightness() const { return Edits ? Edits->Brightness : 0.0; }
@@ -201,8 +203,7 @@ int TThumbData::GetYellowBlue() const { return Edits ? Edits->YellowBlue : 0; }
 void TThumbData::AddRedEyeRect(int left, int top, int right, int bottom)
 {
     GetEdits()->RedEyeRects.append(TRect{left, top, right, bottom});
-    Edits->Modified = true;
-    RefreshImage();
+    EditsChanged();
 }
 
 int TThumbData::GetRedEyeCount() const
@@ -224,8 +225,7 @@ void TThumbData::ResetEdits()
     e->Brightness = 0.0;
     e->CyanRed = e->MagentaGreen = e->YellowBlue = 0;
     e->RedEyeRects.clear();
-    e->Modified = true;
-    RefreshImage();
+    EditsChanged();
     e->Modified = false;
 }
 
@@ -247,7 +247,6 @@ void TThumbData::SetReady(bool ready)
 
 bool TThumbData::LoadImage(bool autoRotate)
 {
-    std::lock_guard work(m_workGuard);
     {
         std::lock_guard lock(m_imageGuard);
         if (Image)
@@ -270,7 +269,6 @@ void TThumbData::RotateImage(int step)
 {
     if (step < 1 || step > 3)
         return;
-    std::lock_guard work(m_workGuard);
     std::lock_guard lock(m_imageGuard);
     if (!Image)
         return;
@@ -285,7 +283,6 @@ void TThumbData::RotateImage(int step)
 
 void TThumbData::FitImage(int width, int height)
 {
-    std::lock_guard work(m_workGuard);
     std::unique_ptr<TImage> current;
     {
         std::lock_guard lock(m_imageGuard);
@@ -319,11 +316,10 @@ QSize TThumbData::ImageSize() const
     return Image ? QSize(Image->Width(), Image->Height()) : QSize(0, 0);
 }
 
-TImage *TThumbData::GetSourceImage()
+std::shared_ptr<const TImage> TThumbData::GetSourceImage()
 {
-    std::lock_guard work(m_workGuard);
     if (SourceImage)
-        return SourceImage.get();
+        return SourceImage;
     QSize size = ImageSize();
     if (size.isEmpty())
         return nullptr;
@@ -334,15 +330,14 @@ TImage *TThumbData::GetSourceImage()
     if (!fresh)
         return nullptr;
     SourceImage = zv::FitImage(std::move(fresh), size.width(), size.height(), FastThumbnail, InterpolationMode);
-    return SourceImage.get();
+    return SourceImage;
 }
 
 void TThumbData::RefreshImage()
 {
-    std::lock_guard work(m_workGuard);
     if (!Edits || !Edits->Modified || ImageSize().isEmpty())
         return;
-    TImage *source = GetSourceImage();
+    const std::shared_ptr<const TImage> source = GetSourceImage();
     if (!source)
         return;
     SetReady(false);
@@ -353,6 +348,41 @@ void TThumbData::RefreshImage()
         SetImage(std::move(rendered));
     }
     SetReady(true);
+}
+
+TThumbSnapshot TThumbData::Snapshot() const
+{
+    TThumbSnapshot s;
+    s.Serial = m_serial;
+    s.EditGeneration = Edits ? Edits->Generation : 0;
+    s.WorkPath = WorkPath;
+    s.Rotation = Rotation;
+    s.FastThumbnail = FastThumbnail;
+    s.InterpolationMode = InterpolationMode;
+    s.ApplyEdits = Edits && Edits->Modified;
+    s.Edits = RenderParams();
+    return s;
+}
+
+bool TThumbData::InstallPicture(const TThumbSnapshot &snapshot, TThumbPicture picture)
+{
+    const uint64_t generation = Edits ? Edits->Generation : 0;
+    if (Loaded || snapshot.Serial != m_serial || snapshot.WorkPath != WorkPath || snapshot.Rotation != Rotation ||
+        snapshot.EditGeneration != generation)
+        return false;
+    {
+        std::lock_guard lock(m_imageGuard);
+        if (Image)
+            return false;
+        Ready = false;
+    }
+    Width = picture.Width;
+    Height = picture.Height;
+    SourceImage = std::move(picture.Source);
+    SetImage(std::move(picture.Image));
+    Loaded = true;
+    SetReady(true);
+    return true;
 }
 
 int TThumbData::GetPrintQuality(int formatWidth, int formatHeight) const

@@ -3,6 +3,7 @@
 #include "imaging/image.h"
 #include "imaging/print_render.h"
 #include "photos/edit_info.h"
+#include "photos/thumb_render.h"
 
 #include <QString>
 
@@ -20,11 +21,12 @@ enum { kQualityUndetermined = 0, kQualityGood = 1, kQualityMedium = 2, kQualityP
 // One picture file as the program knows it: its file, its display image
 // and the order entries and edits made for it.
 //
-// Threads: a grid's loader thread calls LoadImage, FitImage, RotateImage and
-// RefreshImage while the window thread calls DrawImage. Picture work runs
-// one at a time per item; DrawImage and the exchange of Image share one
-// guard, and while Ready is clear (Image being replaced) DrawImage draws
-// nothing. Order entries and edits belong to the window thread.
+// Threads: the window thread is the only one that calls an item, order
+// entries, edits and pictures alike. A loader works on a Snapshot taken on
+// the window thread and hands back a finished picture that the window
+// thread installs (InstallPicture), or drops when it is stale. Ready keeps
+// its meaning (clear while Image is replaced: DrawImage draws nothing);
+// the exchange of Image and the drawing also share one guard.
 class TThumbData {
 public:
     explicit TThumbData(const QString &path = QString());
@@ -64,6 +66,16 @@ public:
     // The shared record, made on first need.
     _EditInfo *GetEdits();
 
+    // Identity of this item for the whole run; a copy gets its own.
+    uint64_t Serial() const { return m_serial; }
+    // What a loader needs to render the display image as LoadImage,
+    // FitImage and RefreshImage would.
+    TThumbSnapshot Snapshot() const;
+    // Installs a picture rendered from snapshot as if LoadImage, FitImage
+    // and RefreshImage had run. False (nothing changes) when the item is
+    // loaded already or the snapshot is stale: another file, turn or edits.
+    bool InstallPicture(const TThumbSnapshot &snapshot, TThumbPicture picture);
+
     // Reads WorkPath into Image (false at once when there is one). A file
     // that cannot be decoded still ends Loaded with 0 x 0. With autoRotate
     // the picture is turned as its EXIF orientation says.
@@ -73,7 +85,9 @@ public:
     // Draws Image fitted and centred into the box when Ready and Loaded;
     // the rectangle drawn into goes to drawn. False when nothing was drawn.
     virtual bool DrawImage(QPainter &painter, int x, int y, int width, int height, TRect *drawn = nullptr);
-    TImage *GetSourceImage();
+    // The unedited picture at the display image's size, unturned; made on
+    // first need. Null without a display image.
+    std::shared_ptr<const TImage> GetSourceImage();
     void RefreshImage();
     // Size of the display image (0 x 0 without one).
     QSize ImageSize() const;
@@ -103,7 +117,7 @@ public:
     std::atomic<int32_t> Height{0};
     std::atomic<bool> Loaded{false};
     std::atomic<bool> Ready{false};
-    _EditInfo *Edits = nullptr;
+    std::shared_ptr<_EditInfo> Edits;
     int32_t Rotation = 0;
     int32_t InterpolationMode = ZV_INTERPOLATION_LOW_QUALITY;
     bool FastThumbnail = true;
@@ -114,13 +128,16 @@ protected:
     // Exchanges Image under the guard.
     void SetImage(std::unique_ptr<TImage> image);
     void SetReady(bool ready);
+    // After a change of the picture edits: counts it and re-renders.
+    void EditsChanged();
 
     std::unique_ptr<TImage> Image;
-    std::unique_ptr<TImage> SourceImage;
+    std::shared_ptr<const TImage> SourceImage;
     // Guards Image's exchange against drawing.
     mutable std::mutex m_imageGuard;
-    // One picture operation at a time.
-    std::recursive_mutex m_workGuard;
+
+private:
+    uint64_t m_serial;
 };
 
 } // namespace zv

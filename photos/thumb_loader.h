@@ -1,8 +1,16 @@
 #pragma once
 
+#include "photos/thumb_render.h"
+
 #include <QList>
 #include <QObject>
 #include <QSize>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace zv {
 
@@ -26,11 +34,13 @@ public:
     // fitted to box. While running, the new list replaces what is pending.
     // items must stay alive until Reset, Stop or the loader's end.
     void Start(TThumbsArray *items, const QList<int> &indexes, QSize box);
-    // Asks the thread to stop and waits, keeping the window alive; the item
-    // being decoded is finished first. Pending results are dropped.
+    // Asks the thread to stop and waits, keeping the window alive (the event
+    // pump); the item being decoded is finished first. Pending results are
+    // dropped: nothing is applied after Stop returns.
     void Stop();
     // Stop, and forget the collection: nothing of it is applied any more.
     void Reset();
+    // Work is queued, being decoded, or waiting to be applied.
     bool IsRunning() const;
 
 signals:
@@ -38,6 +48,36 @@ signals:
     void itemLoaded(int index);
     // The list handed to Start is done.
     void idle();
+
+private:
+    struct Job {
+        int index = -1;
+        uint64_t generation = 0;
+        QSize box;
+        TThumbSnapshot snapshot;
+    };
+
+    // Forgets the queue; results still on their way will be dropped.
+    void DropPending();
+    // The loader thread.
+    void Run();
+    // Installs a finished picture on the window thread, or drops it.
+    void Apply(const Job &job, TThumbPicture picture);
+
+    // Window thread.
+    TThumbsArray *m_items = nullptr;
+    QSize m_box;
+    uint64_t m_generation = 0;
+
+    // Shared with the loader thread, under m_mutex.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    bool m_busy = false;
+    bool m_quit = false;
+    int m_posted = 0; // results sent to the window thread, not yet applied
+
+    std::thread m_thread;
 };
 
 } // namespace zv

@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace zv {
 namespace {
@@ -154,7 +151,7 @@ TEST(ThumbData, CopySharesEditsUntilTheLastOneGoes)
     auto copy = std::make_unique<TThumbData>(*original);
     ASSERT_NE(original->Edits, nullptr);
     EXPECT_EQ(copy->Edits, original->Edits);
-    EXPECT_EQ(original->Edits->RefCount, 2);
+    EXPECT_EQ(original->Edits.use_count(), 2);
     EXPECT_EQ(copy->Width, 300);
     EXPECT_FALSE(copy->FastThumbnail);
     EXPECT_EQ(copy->JpegQuality, 90);
@@ -162,7 +159,7 @@ TEST(ThumbData, CopySharesEditsUntilTheLastOneGoes)
     copy->SetQuantity(1, 4);
     EXPECT_EQ(original->GetQuantity(1), 4);
     original.reset();
-    EXPECT_EQ(copy->Edits->RefCount, 1);
+    EXPECT_EQ(copy->Edits.use_count(), 1);
     EXPECT_EQ(copy->GetQuantity(1), 4);
 }
 
@@ -223,66 +220,6 @@ TEST_F(PhotoPictureTest, UndecodableFileEndsLoadedWithZeroSize)
     QImage canvas(10, 10, QImage::Format_RGB32);
     QPainter painter(&canvas);
     EXPECT_FALSE(item.DrawImage(painter, 0, 0, 10, 10));
-}
-
-// A loader thread replaces pictures while the window thread draws: every
-// draw sees either no picture or a whole one, never one being freed.
-TEST_F(PhotoPictureTest, LoaderSwapsWhileTheWindowDraws)
-{
-    const QString path = Path("s.jpg");
-    ASSERT_TRUE(test::WriteJpeg(path, test::Filled(640, 480, QColor(10, 160, 70))));
-    TThumbData item(path);
-    ASSERT_TRUE(item.LoadImage());
-    item.FitImage(120, 120);
-
-    std::mutex m;
-    std::condition_variable cv;
-    bool drawerStarted = false;
-    bool loaderDone = false;
-    int rounds = 0;
-    std::thread loader([&] {
-        {
-            std::unique_lock lock(m);
-            cv.wait(lock, [&] { return drawerStarted; });
-        }
-        for (int i = 0; i < 40; ++i) {
-            item.RotateImage(1);
-            item.SetCyanRed(i % 2 ? 20 : 0);
-            item.FitImage(90 + i % 3, 90);
-        }
-        std::lock_guard lock(m);
-        loaderDone = true;
-        cv.notify_all();
-    });
-
-    QImage canvas(120, 120, QImage::Format_RGB32);
-    int drawnWhole = 0;
-    for (;;) {
-        {
-            std::lock_guard lock(m);
-            if (!drawerStarted) {
-                drawerStarted = true;
-                cv.notify_all();
-            }
-            if (loaderDone)
-                break;
-        }
-        canvas.fill(Qt::black);
-        QPainter painter(&canvas);
-        TRect drawn;
-        if (item.DrawImage(painter, 0, 0, 120, 120, &drawn)) {
-            painter.end();
-            const QRgb c = canvas.pixel((drawn.left + drawn.right) / 2, (drawn.top + drawn.bottom) / 2);
-            EXPECT_GT(qGreen(c), 120) << std::hex << c;
-            ++drawnWhole;
-        }
-        ++rounds;
-    }
-    loader.join();
-    EXPECT_GT(rounds, 0);
-    EXPECT_TRUE(item.Ready);
-    EXPECT_EQ(item.Rotation, 0);
-    (void)drawnWhole;
 }
 
 } // namespace

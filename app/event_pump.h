@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPointer>
+#include <QWindow>
+
+#include <chrono>
+#include <functional>
+
+namespace zv {
+
+// The one way the window thread lets its pending events run during long
+// blocking work (uploads, downloads, the waits between upload attempts, a
+// loader's stop). Timers, painting and posted calls run; user input (mouse,
+// keys, shortcuts, closing a window) reaches only the windows let in with
+// TPumpInputWindow, the windows they own and modal windows opened on top
+// (the cancel question); input for every other window is dropped, so the
+// main window cannot start a second piece of work inside the first.
+// Window thread only. Without an application object there are no events:
+// PumpEvents returns at once, the two waits still wait.
+
+// Lets the events pending now run, for at most maxMs milliseconds.
+void PumpEvents(int maxMs = 10);
+// Keeps the events running for duration.
+void PumpEventsFor(std::chrono::milliseconds duration);
+// Keeps the events running until done() is true; done is asked every poll
+// (another thread's work that done watches goes on meanwhile).
+void PumpEventsUntil(const std::function<bool()> &done,
+                     std::chrono::milliseconds poll = std::chrono::milliseconds(5));
+
+// While it lives, user input to window passes the pump (the sending
+// progress window lets itself in while it is shown). Window thread only.
+class TPumpInputWindow {
+public:
+    explicit TPumpInputWindow(QWindow *window);
+    ~TPumpInputWindow();
+    TPumpInputWindow(const TPumpInputWindow &) = delete;
+    TPumpInputWindow &operator=(const TPumpInputWindow &) = delete;
+
+private:
+    QPointer<QWindow> m_window;
+};
+
+} // namespace zv

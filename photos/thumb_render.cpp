@@ -1,0 +1,31 @@
+#include "photos/thumb_render.h"
+
+namespace zv {
+
+TThumbPicture RenderThumbnail(const TThumbSnapshot &snapshot, QSize box)
+{
+    TThumbPicture picture;
+    std::unique_ptr<TImage> image = TImage::FromFile(snapshot.WorkPath);
+    if (!image)
+        return picture;
+    picture.Width = image->Width();
+    picture.Height = image->Height();
+    std::unique_ptr<TImage> fitted =
+        FitImage(std::move(image), box.width(), box.height(), snapshot.FastThumbnail, snapshot.InterpolationMode);
+    if (snapshot.ApplyEdits && fitted) {
+        TRenderParams params = snapshot.Edits;
+        params.Width = picture.Width;
+        params.Height = picture.Height;
+        // A picture the edits cannot be rendered on is shown unedited.
+        if (std::unique_ptr<TImage> edited = RenderEdits(*fitted, fitted->Width(), fitted->Height(), params)) {
+            picture.Source = std::move(fitted);
+            fitted = std::move(edited);
+        }
+    }
+    if (fitted && snapshot.Rotation != 0)
+        fitted->RotateFlip(snapshot.Rotation / 90);
+    picture.Image = std::move(fitted);
+    return picture;
+}
+
+} // namespace zv

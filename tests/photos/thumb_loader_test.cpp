@@ -1,0 +1,197 @@
+#include "photos/thumb_loader.h"
+#include "photos/thumbs_array.h"
+#include "tests/imaging/test_pictures.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace zv {
+namespace {
+
+const QRgb kPlain = qRgb(200, 100, 50);
+const QRgb kBrightened = qRgb(251, 151, 101); // kPlain with brightness 0.2
+
+// Queued results need an event loop on this thread.
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "zv_photos_tests";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+class ThumbLoaderTest : public test::ModuleTest {
+protected:
+    void SetUp() override
+    {
+        test::ModuleTest::SetUp();
+        EnsureApplication();
+    }
+
+    // count pictures of w x h in kPlain, added to items.
+    void Fill(TThumbsArray &items, int count, int w = 400, int h = 300, const QString &prefix = "p")
+    {
+        for (int i = 0; i < count; ++i) {
+            const QString path = Path(QStringLiteral("%1%2.jpg").arg(prefix).arg(i));
+            ASSERT_TRUE(test::WriteJpeg(path, test::Filled(w, h, QColor(kPlain))));
+            ASSERT_GE(items.AddFile(path), 0);
+        }
+    }
+
+    // Runs the window thread's events until the loader reports idle.
+    static bool WaitForIdle(TThumbLoader &loader)
+    {
+        QEventLoop loop;
+        bool idle = false;
+        const auto connection = QObject::connect(&loader, &TThumbLoader::idle, &loop, [&] {
+            idle = true;
+            loop.quit();
+        });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QObject::disconnect(connection);
+        return idle;
+    }
+
+    // The colour at the centre of what the item draws into a 90 x 90 cell;
+    // nothing when it draws nothing.
+    static std::optional<QRgb> Drawn(TThumbData &item)
+    {
+        QImage canvas(90, 90, QImage::Format_RGB32);
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
+        TRect drawn;
+        if (!item.DrawImage(painter, 0, 0, 90, 90, &drawn))
+            return std::nullopt;
+        painter.end();
+        return canvas.pixel((drawn.left + drawn.right) / 2, (drawn.top + drawn.bottom) / 2);
+    }
+};
+
+TEST_F(ThumbLoaderTest, LoadsOnlyTheCellsItIsGivenFittedToTheBox)
+{
+    TThumbsArray items;
+    Fill(items, 6);
+    TThumbLoader loader;
+    std::vector<int> loaded;
+    QObject::connect(&loader, &TThumbLoader::itemLoaded, [&](int index) { loaded.push_back(index); });
+
+    loader.Start(&items, {3, 1}, QSize(90, 90));
+    ASSERT_TRUE(WaitForIdle(loader));
+    EXPECT_EQ(loaded, (std::vector<int>{3, 1})) << "in the order given";
+    for (int i = 0; i < items.GetSize(); ++i) {
+        TThumbData &item = *items.GetAt(i);
+        const bool wanted = i == 1 || i == 3;
+        EXPECT_EQ(item.Loaded.load(), wanted) << i;
+        if (!wanted) {
+            EXPECT_FALSE(Drawn(item)) << i;
+            continue;
+        }
+        EXPECT_TRUE(item.Ready);
+        EXPECT_EQ(item.Width, 400);
+        EXPECT_EQ(item.Height, 300);
+        EXPECT_EQ(item.ImageSize(), QSize(90, 67));
+        const auto colour = Drawn(item);
+        ASSERT_TRUE(colour) << i;
+        EXPECT_TRUE(test::Near(*colour, kPlain, 6)) << std::hex << *colour;
+    }
+
+    // Loaded items are not decoded again.
+    loaded.clear();
+    loader.Start(&items, {1, 2}, QSize(90, 90));
+    ASSERT_TRUE(WaitForIdle(loader));
+    EXPECT_EQ(loaded, std::vector<int>{2});
+}
+
+// The window thread keeps drawing every item while the loader decodes them:
+// each draw shows either nothing or a whole picture with the item's own
+// edits, and in the end every item is drawn.
+TEST_F(ThumbLoaderTest, WindowDrawsWholePicturesWhileTheLoaderWorks)
+{
+    TThumbsArray items;
+    Fill(items, 12, 1200, 900);
+    for (int i = 1; i < items.GetSize(); i += 2)
+        items.GetAt(i)->SetBrightness(0.2);
+    TThumbLoader loader;
+    QList<int> all;
+    for (int i = 0; i < items.GetSize(); ++i)
+        all << i;
+
+    bool idle = false;
+    QObject::connect(&loader, &TThumbLoader::idle, [&] { idle = true; });
+    loader.Start(&items, all, QSize(90, 90));
+    int drawnWhile = 0;
+    while (!idle) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (int i = 0; i < items.GetSize(); ++i) {
+            if (const auto colour = Drawn(*items.GetAt(i))) {
+                EXPECT_TRUE(test::Near(*colour, i % 2 ? kBrightened : kPlain, 8)) << i << " " << std::hex << *colour;
+                ++drawnWhile;
+            }
+        }
+    }
+    EXPECT_GT(drawnWhile, 0);
+    for (int i = 0; i < items.GetSize(); ++i) {
+        const auto colour = Drawn(*items.GetAt(i));
+        ASSERT_TRUE(colour) << i;
+        EXPECT_TRUE(test::Near(*colour, i % 2 ? kBrightened : kPlain, 8)) << i << " " << std::hex << *colour;
+    }
+}
+
+TEST_F(ThumbLoaderTest, AnEditMadeDuringTheDecodeIsRenderedIn)
+{
+    TThumbsArray items;
+    Fill(items, 1);
+    TThumbLoader loader;
+    int loadedCount = 0;
+    QObject::connect(&loader, &TThumbLoader::itemLoaded, [&] { ++loadedCount; });
+
+    loader.Start(&items, {0}, QSize(90, 90));
+    // The snapshot is taken; whatever the loader renders from it is stale now.
+    items.GetAt(0)->SetBrightness(0.2);
+    ASSERT_TRUE(WaitForIdle(loader));
+    EXPECT_EQ(loadedCount, 1);
+    const auto colour = Drawn(*items.GetAt(0));
+    ASSERT_TRUE(colour);
+    EXPECT_TRUE(test::Near(*colour, kBrightened, 8)) << std::hex << *colour;
+}
+
+TEST_F(ThumbLoaderTest, NothingOfAResetOrStoppedCollectionIsApplied)
+{
+    TThumbsArray old, fresh;
+    Fill(old, 4, 2000, 1500, "old");
+    Fill(fresh, 1, 400, 300, "new");
+    TThumbLoader loader;
+    std::vector<int> loaded;
+    QObject::connect(&loader, &TThumbLoader::itemLoaded, [&](int index) { loaded.push_back(index); });
+
+    loader.Start(&old, {0, 1, 2, 3}, QSize(90, 90));
+    loader.Reset();
+    EXPECT_FALSE(loader.IsRunning());
+    loader.Start(&fresh, {0}, QSize(90, 90));
+    ASSERT_TRUE(WaitForIdle(loader));
+    EXPECT_EQ(loaded, std::vector<int>{0});
+    EXPECT_TRUE(fresh.GetAt(0)->Loaded);
+    for (int i = 0; i < old.GetSize(); ++i)
+        EXPECT_FALSE(old.GetAt(i)->Loaded) << i;
+
+    loaded.clear();
+    loader.Start(&old, {0, 1, 2, 3}, QSize(90, 90));
+    loader.Stop();
+    EXPECT_FALSE(loader.IsRunning());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(loaded.empty());
+    for (int i = 0; i < old.GetSize(); ++i)
+        EXPECT_FALSE(old.GetAt(i)->Loaded) << i;
+}
+
+} // namespace
+} // namespace zv
