@@ -1,0 +1,428 @@
+#include "photos/ui/thumbs_ctrl.h"
+
+#include "photos/thumb_data.h"
+#include "photos/thumb_loader.h"
+#include "photos/thumbs_array.h"
+#include "photos/ui/grid_painting.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QGuiApplication>
+#include <QWheelEvent>
+
+namespace zv {
+
+namespace {
+
+const QColor kLabelFill(0xC8, 0xC8, 0xC8, 0xB4);
+const QColor kOutline(0x14, 0x14, 0x14, 0xC8);
+
+} // namespace
+
+TThumbsCtrl::TThumbsCtrl(QWidget *parent)
+    : QAbstractScrollArea(parent), m_items(new TThumbsArray), m_owns(true), m_loader(new TThumbLoader(this))
+{
+    setObjectName(QStringLiteral("TThumbsCtrl"));
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::StrongFocus);
+    // Every pixel is painted from the cached background.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(1);
+
+    m_font = QFont(QStringLiteral("Arial"));
+    m_font.setStyleHint(QFont::SansSerif);
+    m_font.setPixelSize(11);
+    m_font.setBold(true);
+    const QFontMetrics metrics(m_font);
+    m_textHeight = metrics.height();
+    m_textAscent = metrics.ascent();
+    m_outlinePen = QPen(kOutline, 1);
+    m_framePen = QPen(m_selectionColor, 2);
+    m_framePen.setJoinStyle(Qt::MiterJoin);
+
+    connect(m_loader, &TThumbLoader::itemLoaded, this, &TThumbsCtrl::InvalidateItem);
+    connect(m_loader, &TThumbLoader::idle, this, &TThumbsCtrl::loaderIdle);
+}
+
+TThumbsCtrl::~TThumbsCtrl()
+{
+    ResetLoader();
+    if (m_owns)
+        delete m_items;
+}
+
+int TThumbsCtrl::ItemCount() const
+{
+    return m_items ? m_items->GetSize() : 0;
+}
+
+void TThumbsCtrl::SetItems(TThumbsArray *items, bool owns)
+{
+    ResetLoader();
+    CancelBand();
+    m_selection.Clear();
+    TThumbsArray *old = m_owns ? m_items : nullptr;
+    if (items) {
+        m_items = items;
+        m_owns = owns;
+    } else if (owns) {
+        m_items = new TThumbsArray;
+        m_owns = true;
+    } else {
+        m_items = nullptr;
+        m_owns = false;
+    }
+    if (old != m_items)
+        delete old;
+    m_labels.clear();
+    m_layout.SetScrollPos(0);
+    Relayout();
+}
+
+void TThumbsCtrl::SelectAll(bool select)
+{
+    if (select)
+        m_selection.SelectAll(ItemCount());
+    else
+        m_selection.Clear();
+    viewport()->update();
+}
+
+void TThumbsCtrl::SetSelected(int index, bool selected)
+{
+    if (index < 0 || index >= ItemCount())
+        return;
+    m_selection.Set(index, selected);
+    InvalidateItem(index);
+}
+
+QList<TThumbData *> TThumbsCtrl::SelectedPhotos() const
+{
+    QList<TThumbData *> photos;
+    if (!m_items)
+        return photos;
+    for (int index : m_selection.Indexes())
+        if (TThumbData *item = m_items->GetAt(index))
+            photos.append(item);
+    return photos;
+}
+
+void TThumbsCtrl::InvalidateItem(int index)
+{
+    if (m_layout.IsCellVisible(index))
+        viewport()->update(m_layout.PaintBounds(m_layout.CellRect(index)));
+}
+
+void TThumbsCtrl::StartLoader()
+{
+    if (ItemCount() == 0)
+        return;
+    const QList<int> visible = m_layout.VisibleIndexes();
+    if (visible.isEmpty())
+        return;
+    const TGridMetrics &m = m_layout.Metrics();
+    m_loader->Start(m_items, visible, QSize(m.ThumbWidth, m.ThumbHeight));
+}
+
+void TThumbsCtrl::StopLoader()
+{
+    m_loader->Stop();
+}
+
+void TThumbsCtrl::ResetLoader()
+{
+    m_loader->Reset();
+}
+
+void TThumbsCtrl::SetMetrics(const TGridMetrics &metrics)
+{
+    m_layout.SetMetrics(metrics);
+    m_labels.clear();
+    Relayout();
+}
+
+void TThumbsCtrl::Relayout()
+{
+    m_layout.Layout(viewport()->size(), ItemCount());
+    QScrollBar *bar = verticalScrollBar();
+    {
+        // The bar follows the layout here; scrollContentsBy must not echo it.
+        const QSignalBlocker block(bar);
+        bar->setRange(0, m_layout.ScrollMax());
+        bar->setPageStep(m_layout.PageStep());
+        bar->setValue(m_layout.ScrollPos());
+    }
+    viewport()->update();
+    StartLoader();
+}
+
+void TThumbsCtrl::NotifySelectionChanged()
+{
+    emit selectionChanged();
+}
+
+void TThumbsCtrl::scrollContentsBy(int, int)
+{
+    if (m_layout.SetScrollPos(verticalScrollBar()->value())) {
+        viewport()->update();
+        StartLoader();
+    }
+}
+
+void TThumbsCtrl::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    Relayout();
+}
+
+void TThumbsCtrl::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    Relayout();
+}
+
+bool TThumbsCtrl::viewportEvent(QEvent *event)
+{
+    // The bar coming or going resizes the viewport alone.
+    if (event->type() == QEvent::Resize) {
+        const bool handled = QAbstractScrollArea::viewportEvent(event);
+        if (m_layout.ClientSize() != viewport()->size())
+            Relayout();
+        return handled;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TThumbsCtrl::EnsureBackground()
+{
+    const QSize size = viewport()->size();
+    if (m_background.size() == size)
+        return;
+    m_background = QImage(size, QImage::Format_RGB32);
+    QPainter painter(&m_background);
+    const QRect rect(QPoint(0, 0), size);
+    painter.fillRect(rect, BackgroundGradient(rect));
+}
+
+const TThumbsCtrl::Label &TThumbsCtrl::LabelOf(int index, const TThumbData &item)
+{
+    if (m_labels.size() != size_t(ItemCount()))
+        m_labels.assign(size_t(ItemCount()), Label{});
+    Label &label = m_labels[size_t(index)];
+    if (label.name != item.DisplayName || (label.shown.isEmpty() && !item.DisplayName.isEmpty())) {
+        const QFontMetrics metrics(m_font);
+        label.name = item.DisplayName;
+        label.shown = metrics.elidedText(item.DisplayName, Qt::ElideRight, m_layout.LabelTextWidth());
+        label.width = metrics.horizontalAdvance(label.shown);
+    }
+    return label;
+}
+
+void TThumbsCtrl::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    EnsureBackground();
+    const QRect exposed = event->rect();
+    painter.drawImage(exposed.topLeft(), m_background, exposed);
+
+    const int count = ItemCount();
+    if (count > 0) {
+        painter.setFont(m_font);
+        const int first = m_layout.FirstVisibleIndex();
+        const int last = std::min(count, first + m_layout.ItemsPerRow() * m_layout.VisibleRows());
+        for (int index = first; index < last; ++index) {
+            const QRect cell = m_layout.CellRect(index);
+            if (m_layout.PaintBounds(cell).intersects(exposed))
+                PaintCell(painter, index, cell);
+        }
+    }
+
+    if (m_banding) {
+        const QRect band = QRect(m_pressPos, m_bandEnd).normalized();
+        QColor fill = m_selectionColor;
+        fill.setAlpha(60);
+        painter.fillRect(band, fill);
+        painter.setPen(QPen(m_selectionColor, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(band);
+    }
+}
+
+void TThumbsCtrl::PaintCell(QPainter &painter, int index, const QRect &cell)
+{
+    TThumbData *item = m_items->GetAt(index);
+    if (!item)
+        return;
+    const TGridMetrics &m = m_layout.Metrics();
+    const QRect thumb = m_layout.ThumbRect(cell);
+    if (!item->DrawImage(painter, thumb.x(), thumb.y(), thumb.width(), thumb.height())) {
+        // Decoded, but nothing to show: a broken, empty or vanished file.
+        if (item->Loaded && item->Ready && (item->Width <= 0 || item->Height <= 0 || item->ImageSize().isEmpty()))
+            PaintUnreadableMark(painter, thumb);
+    }
+
+    const Label &label = LabelOf(index, *item);
+    const QRect band = m_layout.LabelRect(cell, label.width, m_textHeight);
+    painter.fillRect(band, kLabelFill);
+    painter.setPen(m_outlinePen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(thumb);
+    painter.drawRect(band);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(band.left() + m.LabelOffsetX + m.TextPadX, band.top() + m.TextPadY + m_textAscent),
+                     label.shown);
+
+    if (m_selection.Contains(index)) {
+        painter.setPen(m_framePen);
+        painter.drawRect(m_layout.SelectionFrame(cell));
+    }
+}
+
+void TThumbsCtrl::ScrollToShow(int index)
+{
+    verticalScrollBar()->setValue(m_layout.ScrollPosShowing(index));
+}
+
+void TThumbsCtrl::UpdateBand(const QRect &before)
+{
+    const QRect now = QRect(m_pressPos, m_bandEnd).normalized();
+    viewport()->update((before | now).adjusted(-2, -2, 2, 2));
+}
+
+void TThumbsCtrl::CancelBand()
+{
+    if (!m_banding)
+        return;
+    m_banding = false;
+    m_dragArmed = false;
+    UpdateBand(QRect(m_pressPos, m_bandEnd).normalized());
+}
+
+void TThumbsCtrl::wheelEvent(QWheelEvent *event)
+{
+    // One row per notch.
+    m_wheelRemainder += event->angleDelta().y();
+    const int rows = m_wheelRemainder / 120;
+    m_wheelRemainder -= rows * 120;
+    if (rows != 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - rows);
+    event->accept();
+}
+
+void TThumbsCtrl::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_banding) {
+        CancelBand();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        if (m_selectable && ItemCount() > 0) {
+            SelectAll(true);
+            NotifySelectionChanged();
+        }
+        event->accept();
+        return;
+    }
+    TGridKey key;
+    switch (event->key()) {
+    case Qt::Key_Left: key = TGridKey::Left; break;
+    case Qt::Key_Right: key = TGridKey::Right; break;
+    case Qt::Key_Up: key = TGridKey::Up; break;
+    case Qt::Key_Down: key = TGridKey::Down; break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
+    }
+    if (!m_selectable || m_selection.IsEmpty()) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const int target = m_selection.KeyTarget(key, m_layout.ItemsPerRow(), ItemCount());
+    if (target < 0)
+        return;
+    m_selection.SelectOnly(target);
+    ScrollToShow(target);
+    viewport()->update();
+    NotifySelectionChanged();
+}
+
+void TThumbsCtrl::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (!m_selectable)
+        return;
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::RightButton) {
+        if (m_banding) {
+            CancelBand();
+            return;
+        }
+        const int index = m_layout.IndexAt(pos);
+        m_selection.ApplyRightClick(index);
+        viewport()->update();
+        NotifySelectionChanged();
+        OnRightClick(index);
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int index = m_layout.IndexAt(pos);
+    m_banding = true;
+    m_pressPos = m_bandEnd = pos;
+    m_dragArmed = CanDragOut() && event->modifiers() == Qt::NoModifier && index >= 0 && m_selection.Contains(index);
+    UpdateBand(QRect(pos, pos));
+}
+
+void TThumbsCtrl::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_banding)
+        return;
+    const QPoint pos = event->position().toPoint();
+    if (m_dragArmed && (pos - m_pressPos).manhattanLength() >= QGuiApplication::styleHints()->startDragDistance()) {
+        CancelBand();
+        StartDragOut();
+        return;
+    }
+    const QRect before = QRect(m_pressPos, m_bandEnd).normalized();
+    m_bandEnd = pos;
+    UpdateBand(before);
+}
+
+void TThumbsCtrl::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_banding)
+        return;
+    m_bandEnd = event->position().toPoint();
+    const QRect band = QRect(m_pressPos, m_bandEnd).normalized();
+    m_banding = false;
+    m_dragArmed = false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    m_selection.ApplyBand(m_layout.IndexesIn(band), modifiers & Qt::ControlModifier, modifiers & Qt::ShiftModifier);
+    viewport()->update();
+    NotifySelectionChanged();
+}
+
+void TThumbsCtrl::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (!m_selectable || event->button() != Qt::LeftButton)
+        return;
+    // The first click of the pair has selected the cell already.
+    CancelBand();
+    const int index = m_layout.IndexAt(event->position().toPoint());
+    if (index >= 0 && !m_selection.Contains(index)) {
+        m_selection.ApplyBand({index}, false, false);
+        viewport()->update();
+        NotifySelectionChanged();
+    }
+    OnDoubleClick(index);
+}
+
+} // namespace zv

@@ -1,0 +1,38 @@
+#include "photos/ui/thumbs_editor.h"
+
+#include "photos/thumbs_array.h"
+
+#include <QStringList>
+
+namespace zv {
+
+namespace {
+constexpr int kPreview = 32787;
+}
+
+TThumbsEditor::TThumbsEditor(QWidget *parent) : TThumbsCtrl(parent)
+{
+    setObjectName(QStringLiteral("TThumbsEditor"));
+    setAccessibleName(QStringLiteral("TThumbsEditor"));
+    SetMetrics(OrderGridMetrics());
+}
+
+void TThumbsEditor::SetItems(TThumbsArray *items, bool owns)
+{
+    QStringList selected;
+    for (const TThumbData *photo : SelectedPhotos())
+        selected.append(photo->WorkPath);
+    TThumbsCtrl::SetItems(items, owns);
+    if (!Items())
+        return;
+    for (const QString &path : selected)
+        SetSelected(Items()->IndexOf(path), true);
+}
+
+void TThumbsEditor::OnDoubleClick(int)
+{
+    if (HasSelection())
+        emit commandRequested(kPreview);
+}
+
+} // namespace zv

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "photos/ui/thumbs_ctrl.h"
+
+namespace zv {
+
+// The order grid: the photos of the order. See thumbs_ctrl.h.
+class TThumbsEditor : public TThumbsCtrl {
+    Q_OBJECT
+public:
+    explicit TThumbsEditor(QWidget *parent = nullptr);
+
+    // Shows the collection and selects again the photos whose WorkPath was
+    // selected before.
+    void SetItems(TThumbsArray *items, bool owns) override;
+
+protected:
+    void OnDoubleClick(int index) override;
+};
+
+} // namespace zv
