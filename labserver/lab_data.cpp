@@ -9,6 +9,10 @@ namespace labserver {
 QString EscapeCell(const QString& text)
 {
     QString out;
+    // A line starting with '#' is a comment to the reader; a cell (a file
+    // name, say) that starts with one must not hide its whole row.
+    if (text.startsWith(u'#'))
+        out += u'\\';
     for (QChar c : text) {
         if (c == u'\\')
             out += u"\\\\";

@@ -71,7 +71,8 @@ public:
 // Reads a tab-separated file with a header line; '#' lines and empty lines
 // are skipped. Each row maps header names to cells.
 std::optional<std::vector<QMap<QString, QString>>> ReadTable(const QString& path, QString& error);
-// Escapes and unescapes tabs, line breaks and backslashes of one cell.
+// Escapes and unescapes tabs, line breaks and backslashes of one cell, and
+// a leading '#'.
 QString EscapeCell(const QString& text);
 QString UnescapeCell(const QString& text);
 

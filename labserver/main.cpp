@@ -2,9 +2,11 @@
 // and the demo. Listens on 127.0.0.1 only.
 //
 //   labserver --data DIR --store DIR --port N [--ftp-root DIR] [--fault KIND[:N[:COUNT[:COMMAND]]]]...
+//             [--read-timeout S] [--min-rate BYTES] [--rate-grace S] [--parts-max-age S]
 //
 // With --port 0 a free port is chosen; the port is always printed on the
-// first line of standard output. SIGTERM or SIGINT stop it cleanly.
+// first line of standard output. A port already in use is an error. SIGTERM
+// or SIGINT stop it cleanly.
 
 #include "labserver/faults.h"
 #include "labserver/lab_data.h"
@@ -13,6 +15,9 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -26,7 +31,8 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr, "usage: labserver --data DIR --store DIR --port N [--ftp-root DIR] "
-                         "[--fault KIND[:N[:COUNT[:COMMAND]]]]...\n");
+                         "[--fault KIND[:N[:COUNT[:COMMAND]]]]... [--read-timeout S] [--min-rate BYTES] "
+                         "[--rate-grace S] [--parts-max-age S]\n");
     return 2;
 }
 
@@ -36,6 +42,8 @@ int main(int argc, char** argv)
 {
     QString dataDir, storeDir, ftpRoot;
     int port = -1;
+    int readTimeout = 10;
+    labserver::RequestLimits limits;
     labserver::Faults faults;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
@@ -46,6 +54,14 @@ int main(int argc, char** argv)
             storeDir = QString::fromLocal8Bit(argv[++i]);
         else if (arg == u"--port" && hasValue)
             port = QString::fromLocal8Bit(argv[++i]).toInt();
+        else if (arg == u"--read-timeout" && hasValue)
+            readTimeout = std::max(1, QString::fromLocal8Bit(argv[++i]).toInt());
+        else if (arg == u"--min-rate" && hasValue)
+            limits.minRate = QString::fromLocal8Bit(argv[++i]).toLongLong();
+        else if (arg == u"--rate-grace" && hasValue)
+            limits.rateGraceSeconds = QString::fromLocal8Bit(argv[++i]).toInt();
+        else if (arg == u"--parts-max-age" && hasValue)
+            limits.partsMaxAgeSeconds = QString::fromLocal8Bit(argv[++i]).toLongLong();
         else if (arg == u"--ftp-root" && hasValue)
             ftpRoot = QString::fromLocal8Bit(argv[++i]);
         else if (arg == u"--fault" && hasValue) {
@@ -82,10 +98,20 @@ int main(int argc, char** argv)
 
     std::atomic<bool> stopping = false;
     httplib::Server server;
-    labserver::RequestHandler handler(std::move(*data), std::move(*store), faults, ftpRoot, stopping);
+    labserver::RequestHandler handler(std::move(*data), std::move(*store), faults, ftpRoot, stopping, limits);
     handler.Register(server);
-    server.set_read_timeout(30, 0);
+    // A client that stops sending holds one worker until the read timeout;
+    // enough workers that a few such clients do not stop everyone else.
+    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    server.set_read_timeout(readTimeout, 0);
     server.set_write_timeout(30, 0);
+    server.set_payload_max_length(size_t(limits.maxRequestBytes));
+    // The library's default also sets SO_REUSEPORT, with which a second
+    // server on the same port starts and takes half of the connections.
+    server.set_socket_options([](int sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 
     const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) {

@@ -3,9 +3,11 @@
 #include "app/cp1250.h"
 #include "net/xml/xml_node.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <httplib.h>
@@ -95,6 +97,27 @@ QString BuildId(const QString& zvver)
     return zvver.section(u'-', 0, -2);
 }
 
+// A build identifier names a folder of the FTP root; only the characters of
+// a GUID text may make it, so it can never lead out of that root.
+bool PlainBuildId(const QString& id)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9{}-]{1,64}$"));
+    return plain.match(id).hasMatch();
+}
+
+// The longest file name the store's file system holds, in bytes.
+constexpr qsizetype kMaxNameBytes = 255;
+
+// Removes a received upload that was not moved into the store.
+struct UploadGuard {
+    const QString& path;
+    ~UploadGuard()
+    {
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+};
+
 // The client writes form values as they are, never percent-encoded.
 void ParseUrlEncoded(const QByteArray& body, Form& form)
 {
@@ -143,15 +166,42 @@ QString HtmlEsc(const QString& text)
 } // namespace
 
 RequestHandler::RequestHandler(LabData data, Store store, Faults& faults, QString ftpRoot,
-                               const std::atomic<bool>& stopping)
+                               const std::atomic<bool>& stopping, RequestLimits limits)
     : m_data(std::move(data)), m_store(std::move(store)), m_faults(faults), m_ftpRoot(std::move(ftpRoot)),
-      m_stopping(stopping)
+      m_stopping(stopping), m_limits(limits), m_lastSweep(std::chrono::steady_clock::now())
 {
+    m_store.SweepParts(m_limits.partsMaxAgeSeconds);
 }
 
 void RequestHandler::Register(httplib::Server& server)
 {
-    server.Post("/zv.php", [this](const httplib::Request& req, httplib::Response& res) { Script(req, res); });
+    server.Post("/zv.php", [this](const httplib::Request& req, httplib::Response& res,
+                                  const httplib::ContentReader& reader) { Script(req, res, reader); });
+
+    // Every request: bounded headers; only the script takes large bodies
+    // (the other handlers read theirs into memory).
+    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        qint64 headerBytes = 0;
+        for (const auto& [name, value] : req.headers)
+            headerBytes += qint64(name.size() + value.size()) + 4;
+        if (qint64(req.headers.size()) > m_limits.maxHeaders || headerBytes > m_limits.maxHeaderBytes) {
+            res.status = 431;
+            res.set_content("request headers too large\n", "text/plain");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        const bool script = req.path == "/zv.php";
+        const qint64 limit = script ? m_limits.maxRequestBytes : m_limits.maxOtherBytes;
+        const bool chunked = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+        const qint64 length = req.has_header("Content-Length")
+                                  ? QByteArray::fromStdString(req.get_header_value("Content-Length")).toLongLong()
+                                  : 0;
+        if (length > limit || length < 0 || (chunked && !script)) {
+            res.status = 413;
+            res.set_content("request too large\n", "text/plain");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
 
     const auto control = [this](const httplib::Request& req, httplib::Response& res) {
         const QString kind = QString::fromStdString(req.get_param_value("fault"));
@@ -213,32 +263,145 @@ void RequestHandler::Register(httplib::Server& server)
     }
 }
 
-void RequestHandler::Script(const httplib::Request& req, httplib::Response& res)
+bool RequestHandler::ReadForm(const httplib::Request& req, httplib::Response& res,
+                              const httplib::ContentReader& reader, Form& form)
+{
+    const auto started = std::chrono::steady_clock::now();
+    qint64 received = 0;
+    qint64 inMemory = 0;
+    enum class Stop { None, Slow, Large, Disk } stop = Stop::None;
+    // Counts every piece against the limits; false stops the reading.
+    const auto account = [&](size_t n, bool memory) {
+        received += qint64(n);
+        if (memory)
+            inMemory += qint64(n);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (received > m_limits.maxRequestBytes || inMemory > m_limits.maxFieldBytes)
+            stop = Stop::Large;
+        else if (seconds > m_limits.rateGraceSeconds && double(received) < seconds * double(m_limits.minRate))
+            stop = Stop::Slow;
+        return stop == Stop::None;
+    };
+
+    bool ok = true;
+    if (req.is_multipart_form_data()) {
+        // One part at a time: plain fields and small files in memory, the
+        // upload into a file of incoming/.
+        std::string field;
+        bool isFile = false;
+        QByteArray memory;
+        std::unique_ptr<QFile> disk;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        const auto finish = [&] {
+            if (disk) {
+                if (!disk->flush())
+                    stop = Stop::Disk;
+                disk.reset();
+                form.uploadSha256 = QString::fromLatin1(hash.result().toHex());
+            } else if (!field.empty()) {
+                const QString name = QString::fromStdString(field);
+                if (isFile)
+                    form.files[name] = memory;
+                else
+                    form.fields[name] = zv::cp1250::decode(memory);
+            }
+            field.clear();
+            memory.clear();
+        };
+        ok = reader(
+            [&](const httplib::MultipartFormData& part) {
+                finish();
+                field = part.name;
+                isFile = !part.filename.empty();
+                if (isFile && field == "orderfile") {
+                    if (!form.upload.isEmpty())
+                        QFile::remove(form.upload); // a second upload field replaces the first
+                    {
+                        std::lock_guard lock(m_mutex);
+                        form.upload = m_store.IncomingPath();
+                    }
+                    disk = std::make_unique<QFile>(form.upload);
+                    hash.reset();
+                    form.uploadSize = 0;
+                    if (!disk->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                        stop = Stop::Disk;
+                        return false;
+                    }
+                }
+                return true;
+            },
+            [&](const char* data, size_t length) {
+                if (!account(length, !disk))
+                    return false;
+                if (disk) {
+                    if (disk->write(data, qint64(length)) != qint64(length)) {
+                        stop = Stop::Disk;
+                        return false;
+                    }
+                    hash.addData(QByteArrayView(data, qsizetype(length)));
+                    form.uploadSize += qint64(length);
+                } else {
+                    memory.append(data, qsizetype(length));
+                }
+                return true;
+            });
+        finish();
+    } else {
+        QByteArray body;
+        ok = reader([&](const char* data, size_t length) {
+            if (!account(length, true))
+                return false;
+            body.append(data, qsizetype(length));
+            return true;
+        });
+        ParseUrlEncoded(body, form);
+    }
+    if (ok && stop == Stop::None)
+        return true;
+    switch (stop) {
+    case Stop::Large:
+        res.status = 413;
+        res.set_content("request too large\n", "text/plain");
+        break;
+    case Stop::Slow:
+        res.status = 408;
+        res.set_content("request too slow\n", "text/plain");
+        break;
+    default:
+        res.status = stop == Stop::Disk ? 507 : 400;
+        res.set_content("request not received\n", "text/plain");
+        break;
+    }
+    res.set_header("Connection", "close");
+    return false;
+}
+
+void RequestHandler::Script(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader)
 {
     Form form;
-    if (req.is_multipart_form_data()) {
-        for (const auto& [name, part] : req.files) {
-            const QString field = QString::fromStdString(name);
-            const QByteArray content = QByteArray::fromStdString(part.content);
-            if (part.filename.empty())
-                form.fields[field] = zv::cp1250::decode(content);
-            else
-                form.files[field] = content;
+    const UploadGuard guard{form.upload};
+    if (!ReadForm(req, res, reader, form))
+        return;
+    if (form.files.contains("compressed_params")) {
+        form.packed = form.files.value("compressed_params");
+        if (!ParsePacked(form.packed, form)) {
+            Send(Refuse("compressed_params is not readable"), {}, res);
+            return;
         }
-        if (form.files.contains("compressed_params")) {
-            form.packed = form.files.value("compressed_params");
-            if (!ParsePacked(form.packed, form)) {
-                Send(Refuse("compressed_params is not readable"), {}, res);
-                return;
-            }
-        }
-    } else {
-        ParseUrlEncoded(QByteArray::fromStdString(req.body), form);
     }
     const QString command = Field(form, "command");
     Reply reply;
-    {
+    if (command == "BeginNewOrder") {
+        reply = BeginNewOrder(form);
+    } else if (command == "SendOrderFile") {
+        reply = SendOrderFile(form);
+    } else {
         std::lock_guard lock(m_mutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastSweep > std::chrono::minutes(1)) {
+            m_store.SweepParts(m_limits.partsMaxAgeSeconds);
+            m_lastSweep = now;
+        }
         reply = Dispatch(command, form, req);
     }
     Send(std::move(reply), command, res);
@@ -335,10 +498,6 @@ Reply RequestHandler::Dispatch(const QString& command, const Form& f, const http
         return CreateNewClient(f);
     if (command == "UpdateClientInfo")
         return UpdateClientInfo(f);
-    if (command == "BeginNewOrder")
-        return BeginNewOrder(f);
-    if (command == "SendOrderFile")
-        return SendOrderFile(f);
     if (command == "GetFileStatus")
         return GetFileStatus(f);
     if (command == "CancelNewOrder")
@@ -527,16 +686,23 @@ Reply RequestHandler::UpdateClientInfo(const Form& f)
     return m_store.SaveAccounts() ? Ok() : Refuse("cannot store the account");
 }
 
+// Runs without the lock but for two short steps: the account check with
+// the number, and making the order visible. Names, folders and files are
+// done meanwhile, so other clients are not kept waiting by a large order.
 Reply RequestHandler::BeginNewOrder(const Form& f)
 {
     if (f.packed.isEmpty())
         return Refuse("order fields must come packed");
-    const Account* a = CheckLogin(f, "login");
-    if (!a)
-        return Refuse("wrong login or password");
     Order o;
-    o.login = a->login;
-    o.clientId = a->id;
+    int id = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        const Account* a = CheckLogin(f, "login");
+        if (!a)
+            return Refuse("wrong login or password");
+        o.login = a->login;
+        o.clientId = a->id;
+    }
     o.labId = Field(f, "lab_id");
     o.paymentId = Field(f, "payment_id");
     o.paymentExtengine = Field(f, "payment_extengine");
@@ -544,69 +710,144 @@ Reply RequestHandler::BeginNewOrder(const Form& f)
     o.remarks = Field(f, "remarks");
     o.correctcolors = Field(f, "correctcolors");
     o.sendfacture = Field(f, "sendfacture");
+    QSet<QString> seen;
     for (int n = 1;; ++n) {
         const QString name = f.fields.value("print_name" + QString::number(n));
         if (name.isNull())
             break;
         if (!PlainName(name))
             return Refuse("bad file name " + name);
-        if (!o.File(name))
+        // A name the store cannot hold would make an order that never completes.
+        if (QFile::encodeName(name).size() > kMaxNameBytes)
+            return Refuse("file name too long: " + name);
+        if (!seen.contains(name)) {
+            seen.insert(name);
             o.files.push_back(StoredFile{name, QStringLiteral("toupload"), 0, {}});
+        }
     }
-    const Order& stored = m_store.AddOrder(o, f.packed);
-    return Ok(Elem("NewOrder", {"id", QString::number(stored.id)}));
+    {
+        std::lock_guard lock(m_mutex);
+        id = m_store.ReserveOrderId();
+    }
+    if (!m_store.WriteNewOrder(o, id, f.packed))
+        return Refuse("cannot store the order");
+    {
+        std::lock_guard lock(m_mutex);
+        m_store.InsertOrder(std::move(o));
+    }
+    return Ok(Elem("NewOrder", {"id", QString::number(id)}));
+}
+
+bool RequestHandler::TakeFtpFile(const QString& buildId, int order, const QString& name, Form& into)
+{
+    const QString folder = QStringLiteral("%1/%2/%3").arg(m_ftpRoot, buildId, QString::number(order));
+    // Clients send FTP names in code page 1250 and an FTP server on this
+    // machine stores those bytes as they came; such a name is not UTF-8,
+    // so it is opened by its bytes.
+    QByteArray path = QFile::encodeName(folder + "/" + name);
+    if (!QFileInfo::exists(QFile::decodeName(path))) {
+        const auto bytes = zv::cp1250::encode(name);
+        if (!bytes)
+            return false;
+        path = QFile::encodeName(folder) + '/' + *bytes;
+    }
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    if (!in)
+        return false;
+    {
+        std::lock_guard lock(m_mutex);
+        into.upload = m_store.IncomingPath();
+    }
+    QFile out(into.upload);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::vector<char> buffer(1 << 20);
+    into.uploadSize = 0;
+    while (in) {
+        in.read(buffer.data(), std::streamsize(buffer.size()));
+        const std::streamsize n = in.gcount();
+        if (n <= 0)
+            break;
+        if (out.write(buffer.data(), n) != n)
+            return false;
+        hash.addData(QByteArrayView(buffer.data(), qsizetype(n)));
+        into.uploadSize += n;
+    }
+    into.uploadSha256 = QString::fromLatin1(hash.result().toHex());
+    return !in.bad() && out.flush();
+}
+
+// The received file, whole or one part, goes into the store. Joining parts
+// reads the whole file again, so it is done outside the lock.
+Reply RequestHandler::StoreUpload(int orderId, const QString& name, const Form& f)
+{
+    const bool isPart = f.fields.contains("part_index") || f.fields.contains("nb_parts");
+    const int part = Field(f, "part_index").toInt();
+    const int parts = Field(f, "nb_parts").toInt();
+    if (isPart && (parts < 1 || parts > 100000 || part < 1 || part > parts))
+        return Refuse("bad part number");
+    if (m_faults.TakeRefusal(isPart))
+        return Refuse("refused by fault switch");
+
+    const QString key = QString::number(orderId) + u'/' + name;
+    QString joined;
+    {
+        std::lock_guard lock(m_mutex);
+        Order* o = m_store.FindOrder(orderId);
+        if (!isPart)
+            return m_store.PutFile(*o, name, f.upload, f.uploadSize, f.uploadSha256) ? Ok()
+                                                                                     : Refuse("cannot store the file");
+        bool complete = false;
+        if (!m_store.PutPart(*o, name, part, parts, f.upload, complete))
+            return Refuse("cannot store the part");
+        if (!complete || m_joining.contains(key))
+            return Ok(); // the part is kept; whoever brings the last one joins them
+        m_joining.insert(key);
+        joined = m_store.IncomingPath();
+    }
+    qint64 size = 0;
+    QString sha;
+    const bool ok = m_store.JoinParts(orderId, name, parts, joined, size, sha);
+    std::lock_guard lock(m_mutex);
+    m_joining.remove(key);
+    if (!ok || !m_store.PutFile(*m_store.FindOrder(orderId), name, joined, size, sha)) {
+        QFile::remove(joined);
+        return Refuse("cannot store the part");
+    }
+    return Ok();
 }
 
 Reply RequestHandler::SendOrderFile(const Form& f)
 {
-    const Account* a = CheckLogin(f, "login");
-    Order* o = m_store.FindOrder(Field(f, "order_id").toInt());
-    if (!a || !o || o->login != a->login)
-        return Refuse("no such order for this login");
-    if (o->status == "cancelled")
-        return Refuse("the order was cancelled");
+    const int orderId = Field(f, "order_id").toInt();
+    {
+        std::lock_guard lock(m_mutex);
+        const Account* a = CheckLogin(f, "login");
+        const Order* o = m_store.FindOrder(orderId);
+        if (!a || !o || o->login != a->login)
+            return Refuse("no such order for this login");
+        if (o->status == "cancelled")
+            return Refuse("the order was cancelled");
+    }
     const QString name = Field(f, "filename");
     if (!PlainName(name))
         return Refuse("bad file name");
     if (Field(f, "ftp_upload") == "1") {
         if (m_ftpRoot.isEmpty())
             return Refuse("no FTP folder configured");
-        const QString path = QStringLiteral("%1/%2/%3/%4").arg(m_ftpRoot, BuildId(Field(f, "zvver")), QString::number(o->id), name);
-        QByteArray content;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            content = file.readAll();
-        } else {
-            // Clients send FTP names in code page 1250 and an FTP server on
-            // this machine stores those bytes as they came; such a name is
-            // not UTF-8, so it is opened by its bytes.
-            const auto bytes = zv::cp1250::encode(name);
-            if (!bytes)
-                return Refuse("file not found on the FTP server");
-            std::ifstream raw((QFile::encodeName(QFileInfo(path).path()) + '/' + *bytes).toStdString(), std::ios::binary);
-            if (!raw)
-                return Refuse("file not found on the FTP server");
-            content = QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(raw), {}));
-        }
-        if (m_faults.TakeRefusal(false))
-            return Refuse("refused by fault switch");
-        return m_store.PutFile(*o, name, content) ? Ok() : Refuse("cannot store the file");
+        const QString buildId = BuildId(Field(f, "zvver"));
+        if (!PlainBuildId(buildId))
+            return Refuse("bad build identifier");
+        Form ftp;
+        const UploadGuard guard{ftp.upload};
+        if (!TakeFtpFile(buildId, orderId, name, ftp))
+            return Refuse("file not found on the FTP server");
+        return StoreUpload(orderId, name, ftp);
     }
-    if (!f.files.contains("orderfile"))
+    if (f.upload.isEmpty())
         return Refuse("no file sent");
-    const QByteArray content = f.files.value("orderfile");
-    const int part = Field(f, "part_index").toInt();
-    const int parts = Field(f, "nb_parts").toInt();
-    if (f.fields.contains("part_index") || f.fields.contains("nb_parts")) {
-        if (parts < 1 || parts > 100000 || part < 1 || part > parts)
-            return Refuse("bad part number");
-        if (m_faults.TakeRefusal(true))
-            return Refuse("refused by fault switch");
-        return m_store.PutPart(*o, name, part, parts, content) ? Ok() : Refuse("cannot store the part");
-    }
-    if (m_faults.TakeRefusal(false))
-        return Refuse("refused by fault switch");
-    return m_store.PutFile(*o, name, content) ? Ok() : Refuse("cannot store the file");
+    return StoreUpload(orderId, name, f);
 }
 
 Reply RequestHandler::GetFileStatus(const Form& f)
@@ -625,6 +866,7 @@ Reply RequestHandler::CancelNewOrder(const Form& f)
     if (!a || !o || o->login != a->login)
         return Refuse("no such order for this login");
     o->status = QStringLiteral("cancelled");
+    QDir(m_store.OrderFolder(o->id) + "/parts").removeRecursively();
     return m_store.SaveOrder(*o) ? Ok() : Refuse("cannot store the order");
 }
 

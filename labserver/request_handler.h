@@ -8,23 +8,42 @@
 #include <QMap>
 #include <QString>
 
+#include <QSet>
+
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 
 namespace httplib {
 class Server;
+class ContentReader;
 struct Request;
 struct Response;
 } // namespace httplib
 
 namespace labserver {
 
+// What one client may cost the server.
+struct RequestLimits {
+    qint64 maxRequestBytes = qint64(1) << 30; // a whole request to the script, uploads included
+    qint64 maxFieldBytes = 64 << 20;          // form fields and the packed fields, held in memory
+    qint64 maxOtherBytes = 1 << 20;           // requests to any other address
+    int maxHeaders = 100;
+    qint64 maxHeaderBytes = 32 << 10;
+    // A body slower than minRate bytes per second on average, once
+    // rateGraceSeconds have passed, is dropped.
+    qint64 minRate = 4096;
+    int rateGraceSeconds = 10;
+    qint64 partsMaxAgeSeconds = 2 * 24 * 3600; // unfinished parts are removed after this
+};
+
 // The server's answers: the script "zv.php" with every command, the pages,
 // the test payment pages and the control request of the fault switches.
 class RequestHandler {
 public:
-    RequestHandler(LabData data, Store store, Faults& faults, QString ftpRoot, const std::atomic<bool>& stopping);
+    RequestHandler(LabData data, Store store, Faults& faults, QString ftpRoot, const std::atomic<bool>& stopping,
+                   RequestLimits limits = {});
 
     void Register(httplib::Server& server);
 
@@ -36,12 +55,19 @@ public:
     };
     struct Form {
         QMap<QString, QString> fields;
-        QMap<QString, QByteArray> files; // field name to content
+        QMap<QString, QByteArray> files; // small file fields, name to content
         QByteArray packed;               // the compressed_params file, when sent
+        // The "orderfile" upload, received straight into the store's incoming/.
+        QString upload;
+        qint64 uploadSize = 0;
+        QString uploadSha256;
     };
 
 private:
-    void Script(const httplib::Request& req, httplib::Response& res);
+    void Script(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
+    // Reads the body within the limits; false with res set when it was refused.
+    bool ReadForm(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader,
+                  Form& form);
     Reply Dispatch(const QString& command, const Form& form, const httplib::Request& req);
     void Send(Reply reply, const QString& command, httplib::Response& res);
 
@@ -68,13 +94,21 @@ private:
     Reply GetNewGDIPlus();
 
     Account* CheckLogin(const Form& f, const char* loginField);
+    // Copies a file the client put on the FTP server into incoming/.
+    bool TakeFtpFile(const QString& buildId, int order, const QString& name, Form& into);
+    Reply StoreUpload(int orderId, const QString& name, const Form& f);
 
     LabData m_data;
     Store m_store;
     Faults& m_faults;
     QString m_ftpRoot;
     const std::atomic<bool>& m_stopping;
-    std::mutex m_mutex; // data and store
+    RequestLimits m_limits;
+    // Data and store. Held only for short steps: receiving, copying and
+    // joining files and writing a new order's folder happen outside it.
+    std::mutex m_mutex;
+    QSet<QString> m_joining; // "order/name" of files whose parts are being joined
+    std::chrono::steady_clock::time_point m_lastSweep;
 };
 
 } // namespace labserver

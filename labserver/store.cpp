@@ -1,12 +1,17 @@
 #include "labserver/store.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
 #include <QTextStream>
+
+#include <cstdio>
+#include <utime.h>
 
 namespace labserver {
 
@@ -158,7 +163,11 @@ bool Store::LoadOrders(QString& error)
         for (const auto& r : *files)
             o.files.push_back({r["name"], r["status"], r["size"].toLongLong(), r["sha256"]});
         m_orders[id] = o;
+        m_nextId = std::max(m_nextId, id + 1);
     }
+    // Uploads a stopped server was receiving will never be finished.
+    QDir(m_folder + "/incoming").removeRecursively();
+    QDir().mkpath(m_folder + "/incoming");
     return true;
 }
 
@@ -168,19 +177,30 @@ Order* Store::FindOrder(int id)
     return it == m_orders.end() ? nullptr : &it->second;
 }
 
-Order& Store::AddOrder(Order order, const QByteArray& params)
+int Store::ReserveOrderId()
 {
-    order.id = m_orders.empty() ? 1001 : m_orders.rbegin()->first + 1;
-    order.createDate = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm");
-    QDir().mkpath(OrderFolder(order.id) + "/files");
-    WriteFile(OrderFolder(order.id) + "/params.xml", params);
-    UpdateStatus(order);
-    Order& stored = m_orders[order.id] = order;
-    SaveOrder(stored);
-    return stored;
+    return m_nextId++;
 }
 
-bool Store::SaveOrder(const Order& o)
+bool Store::WriteNewOrder(Order& order, int id, const QByteArray& params) const
+{
+    order.id = id;
+    order.createDate = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm");
+    bool all = true;
+    for (const StoredFile& f : order.files)
+        all = all && f.status == u"uploaded";
+    order.status = all ? QStringLiteral("uploaded") : QStringLiteral("toupload");
+    return QDir().mkpath(OrderFolder(id) + "/files") && WriteFile(OrderFolder(id) + "/params.xml", params) &&
+           SaveOrder(order);
+}
+
+Order& Store::InsertOrder(Order order)
+{
+    const int id = order.id;
+    return m_orders[id] = std::move(order);
+}
+
+bool Store::SaveOrder(const Order& o) const
 {
     {
         QSettings ini(OrderFolder(o.id) + "/order.ini", QSettings::IniFormat);
@@ -217,9 +237,22 @@ void Store::UpdateStatus(Order& order)
     order.status = all ? QStringLiteral("uploaded") : QStringLiteral("toupload");
 }
 
-bool Store::PutFile(Order& order, const QString& name, const QByteArray& content)
+QString Store::PartsFolder(int id, const QString& name) const
 {
-    if (!WriteFile(OrderFolder(order.id) + "/files/" + name, content))
+    return OrderFolder(id) + "/parts/" + name;
+}
+
+QString Store::IncomingPath()
+{
+    return m_folder + "/incoming/" + QString::number(QCoreApplication::applicationPid()) + "-" +
+           QString::number(++m_incoming);
+}
+
+bool Store::PutFile(Order& order, const QString& name, const QString& received, qint64 size, const QString& sha256)
+{
+    const QString target = OrderFolder(order.id) + "/files/" + name;
+    // rename() replaces an older copy in one step.
+    if (::rename(QFile::encodeName(received).constData(), QFile::encodeName(target).constData()) != 0)
         return false;
     StoredFile* f = order.File(name);
     if (!f) {
@@ -227,27 +260,77 @@ bool Store::PutFile(Order& order, const QString& name, const QByteArray& content
         f = &order.files.back();
     }
     f->status = QStringLiteral("uploaded");
-    f->size = content.size();
-    f->sha256 = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
-    QDir(OrderFolder(order.id) + "/parts/" + name).removeRecursively();
+    f->size = size;
+    f->sha256 = sha256;
+    QDir(PartsFolder(order.id, name)).removeRecursively();
     UpdateStatus(order);
     return SaveOrder(order);
 }
 
-bool Store::PutPart(Order& order, const QString& name, int index, int count, const QByteArray& content)
+bool Store::PutPart(Order& order, const QString& name, int index, int count, const QString& received,
+                    bool& complete)
 {
-    const QString folder = OrderFolder(order.id) + "/parts/" + name;
+    complete = false;
+    const QString folder = PartsFolder(order.id, name);
+    const QString target = folder + "/" + QString::number(index) + "." + QString::number(count);
     if (!QDir().mkpath(folder) ||
-        !WriteFile(folder + "/" + QString::number(index) + "." + QString::number(count), content))
+        ::rename(QFile::encodeName(received).constData(), QFile::encodeName(target).constData()) != 0)
         return false;
-    QByteArray joined;
+    // Touch the folder: the sweep judges a file's parts by the folder's age.
+    ::utime(QFile::encodeName(folder).constData(), nullptr);
+    for (int i = 1; i <= count; ++i)
+        if (!QFileInfo::exists(folder + "/" + QString::number(i) + "." + QString::number(count)))
+            return true; // still waiting for more parts
+    complete = true;
+    return true;
+}
+
+bool Store::JoinParts(int orderId, const QString& name, int count, QString& joined, qint64& size, QString& sha256)
+{
+    const QString folder = PartsFolder(orderId, name);
+    QFile out(joined);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    size = 0;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (int i = 1; i <= count; ++i) {
         QFile part(folder + "/" + QString::number(i) + "." + QString::number(count));
         if (!part.open(QIODevice::ReadOnly))
-            return true; // still waiting for more parts
-        joined += part.readAll();
+            return false;
+        for (;;) {
+            const qint64 n = part.read(buffer.data(), buffer.size());
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            if (out.write(buffer.constData(), n) != n)
+                return false;
+            hash.addData(QByteArrayView(buffer.constData(), n));
+            size += n;
+        }
     }
-    return PutFile(order, name, joined);
+    sha256 = QString::fromLatin1(hash.result().toHex());
+    return out.flush();
+}
+
+void Store::SweepParts(qint64 maxAgeSeconds)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const auto& [id, order] : m_orders) {
+        const QDir parts(OrderFolder(id) + "/parts");
+        if (!parts.exists())
+            continue;
+        const bool finished = order.status != u"toupload";
+        for (const QFileInfo& entry : parts.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool arrived = false;
+            for (const StoredFile& f : order.files)
+                arrived = arrived || (f.name == entry.fileName() && f.status == u"uploaded");
+            const bool stale = entry.lastModified().secsTo(now) > maxAgeSeconds;
+            if (finished || arrived || stale)
+                QDir(entry.absoluteFilePath()).removeRecursively();
+        }
+    }
 }
 
 } // namespace labserver

@@ -119,6 +119,7 @@ public:
     }
 
     int Port() const { return m_port; }
+    pid_t Pid() const { return m_pid; }
     QString BaseAddress() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
 
 private:
