@@ -139,6 +139,9 @@ bool WritePrintFile(const QString &source, const QString &target, bool copyAsIs,
 {
     if (source.isEmpty() || target.isEmpty())
         return false;
+    // A FIFO or a device would block the copy (or never end it).
+    if (!QFileInfo(source).isFile())
+        return false;
     if (copyAsIs) {
         if (QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
             return QFile::exists(source);

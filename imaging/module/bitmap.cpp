@@ -12,51 +12,133 @@ namespace zvm {
 
 namespace {
 
-bool IsJpegFile(QFile &file)
+// The general reader may allocate what the pixel budget needs (its default
+// refuses pictures above about 33 megapixels); 16-bit sources take twice
+// that and so stop at half the budget.
+constexpr int kReaderAllocationMiB = int(kMaxPixels * 4 / (1024 * 1024)) + 64;
+
+bool IsJpegData(const uchar *data, qint64 size)
 {
-    char magic[3] = {};
-    if (file.peek(magic, 3) != 3)
-        return false;
-    return uchar(magic[0]) == 0xFF && uchar(magic[1]) == 0xD8 && uchar(magic[2]) == 0xFF;
+    return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-// Qt's reader serves TIFF, BMP, CMYK JPEG and the rest.
-bool DecodeWithQt(const QString &path, QSize scaled, QImage *out)
+// The mapped bytes of an open file; unmapped when it goes.
+class Mapping {
+public:
+    explicit Mapping(QFile &file) : m_file(file), m_size(file.size())
+    {
+        if (m_size > 0)
+            m_data = file.map(0, m_size);
+    }
+    ~Mapping()
+    {
+        if (m_data)
+            m_file.unmap(m_data);
+    }
+    Mapping(const Mapping &) = delete;
+    Mapping &operator=(const Mapping &) = delete;
+    const uchar *data() const { return m_data; }
+    qint64 size() const { return m_data ? m_size : 0; }
+
+private:
+    QFile &m_file;
+    qint64 m_size;
+    uchar *m_data = nullptr;
+};
+
+// The general reader serves TIFF, BMP, PNG and the JPEGs the fast decoder
+// refuses (CMYK, unusual sampling). With a valid size it reads scaled: JPEGs
+// by DCT scaling, the rest reduced as they are read.
+DecodeResult DecodeWithReader(const QString &path, QSize scaled, QImage *out)
 {
-    QImageReader reader(path);
+    QFile file;
+    if (!OpenRegular(path, &file))
+        return DecodeResult::Failed;
+    {
+        // A JPEG meets the same bounds here as in the fast decoder.
+        Mapping map(file);
+        if (IsJpegData(map.data(), map.size())) {
+            JpegInfo info;
+            if (!ParseJpeg(map.data(), map.size(), true, &info))
+                return DecodeResult::Failed;
+            if (CheckJpegBounds(info) != ZV_OK)
+                return DecodeResult::TooLarge;
+        }
+    }
+    QImageReader reader(&file);
     reader.setAutoTransform(false);
-    if (scaled.isValid())
+    reader.setAllocationLimit(kReaderAllocationMiB);
+    // A top-down BMP reports a negative height.
+    QSize size = reader.size();
+    size = size == QSize(-1, -1) ? QSize() : QSize(std::abs(size.width()), std::abs(size.height()));
+    if (!size.isEmpty() && !WithinBudget(size.width(), size.height()))
+        return DecodeResult::TooLarge;
+    if (scaled.isValid() && !scaled.isEmpty() && scaled != size)
         reader.setScaledSize(scaled);
     QImage img;
     if (!reader.read(&img) || img.isNull())
-        return false;
+        return DecodeResult::Failed;
     if (img.format() != QImage::Format_RGB32)
         img.convertTo(QImage::Format_RGB32);
+    if (img.isNull())
+        return DecodeResult::Failed;
     *out = std::move(img);
-    return !out->isNull();
+    return DecodeResult::Ok;
 }
 
-bool DecodeFile(ZvBitmap *bitmap, QImage *out)
+DecodeResult DecodeFile(ZvBitmap *bitmap, QImage *out)
 {
-    if (bitmap->kind == SourceKind::Jpeg) {
-        QFile file(bitmap->path);
-        if (file.open(QIODevice::ReadOnly)) {
-            const qint64 size = file.size();
-            if (uchar *data = file.map(0, size)) {
-                const bool ok = DecodeJpeg(data, size, 1, bitmap->scaleDenom, out);
-                file.unmap(data);
-                if (ok)
-                    return true;
-            }
-        }
-    }
-    return DecodeWithQt(bitmap->path, QSize(), out);
+    if (bitmap->kind != SourceKind::Jpeg)
+        return DecodeWithReader(bitmap->path, bitmap->readSize, out);
+    QFile file;
+    if (!OpenRegular(bitmap->path, &file))
+        return DecodeResult::Failed;
+    Mapping map(file);
+    if (!map.data())
+        return DecodeResult::Failed;
+    const DecodeResult result = DecodeJpeg(map.data(), map.size(), 1, bitmap->scaleDenom, out);
+    // Only a header the fast decoder refuses goes to the general reader; a
+    // picture beyond the bounds or with broken data would fare no better.
+    if (result == DecodeResult::HeaderRefused && bitmap->scaleDenom == 1)
+        return DecodeWithReader(bitmap->path, QSize(), out);
+    return result;
 }
 
 QImage AreaReduce(const QImage &src, int w, int h)
 {
     return src.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_RGB32);
+}
+
+// The embedded EXIF thumbnail when it is what it claims to be: a small
+// JPEG, at least as large as the fitted size and with the picture's aspect;
+// decoded DCT-scaled to what the box needs.
+bool EmbeddedThumbnail(const ZvBitmap *bitmap, int fw, int fh, QImage *out)
+{
+    try {
+        Exiv2::ExifThumbC thumb(bitmap->meta.exif);
+        Exiv2::DataBuf buf = thumb.copy();
+        JpegInfo info;
+        if (buf.size_ <= 0 || !ParseJpeg(buf.pData_, buf.size_, false, &info))
+            return false;
+        const int tw = info.width, th = info.height;
+        if (tw > kMaxEmbeddedSide || th > kMaxEmbeddedSide || tw < fw || th < fh)
+            return false;
+        const double aspect = double(bitmap->width) / bitmap->height;
+        const double thumbAspect = double(tw) / th;
+        if (std::abs(thumbAspect / aspect - 1.0) >= 0.03)
+            return false;
+        int denom = 1;
+        for (int d : {8, 4, 2}) {
+            if ((tw + d - 1) / d >= fw && (th + d - 1) / d >= fh) {
+                denom = d;
+                break;
+            }
+        }
+        return DecodeJpeg(buf.pData_, buf.size_, 1, denom, out) == DecodeResult::Ok;
+    } catch (const Exiv2::AnyError &) {
+        return false;
+    }
 }
 
 } // namespace
@@ -74,50 +156,70 @@ void FitInto(int w, int h, int boxW, int boxH, int *outW, int *outH)
 
 ZvStatus OpenFile(const QString &path, ZvBitmap *bitmap)
 {
-    QFile file(path);
-    if (!file.exists())
+    QFile file;
+    if (!OpenRegular(path, &file))
         return ZV_FILE_NOT_FOUND;
-    if (!file.open(QIODevice::ReadOnly))
-        return ZV_FILE_NOT_FOUND;
+    Mapping map(file);
+    if (!map.data())
+        return ZV_UNKNOWN_IMAGE_FORMAT;
     bitmap->path = path;
-    if (IsJpegFile(file)) {
-        // The frame header sits after the metadata segments; 256 KiB covers
-        // all but pathological files, the rest falls back to a full map.
-        QByteArray head = file.read(256 * 1024);
-        int w = 0, h = 0, cs = 0;
-        bool ok = JpegHeader(reinterpret_cast<const uchar *>(head.constData()), head.size(), &w, &h, &cs);
-        if (!ok && file.size() > head.size()) {
-            const qint64 size = file.size();
-            if (uchar *data = file.map(0, size)) {
-                ok = JpegHeader(data, size, &w, &h, &cs);
-                file.unmap(data);
-            }
-        }
-        if (!ok)
+    if (IsJpegData(map.data(), map.size())) {
+        // Claimed size and coefficient buffer from the frame header, before
+        // anything is decoded.
+        JpegInfo info;
+        if (!ParseJpeg(map.data(), map.size(), false, &info))
             return ZV_UNKNOWN_IMAGE_FORMAT;
-        // CMYK and YCCK go through Qt's reader, which undoes the inversion.
-        bitmap->kind = (cs == TJCS_CMYK || cs == TJCS_YCCK) ? SourceKind::Other : SourceKind::Jpeg;
+        if (ZvStatus s = CheckJpegBounds(info))
+            return s;
+        int w = 0, h = 0, cs = 0;
+        const bool fast = JpegHeader(map.data(), map.size(), &w, &h, &cs) && cs != TJCS_CMYK && cs != TJCS_YCCK &&
+                          info.precision == 8;
+        // What the fast decoder refuses (CMYK and YCCK, whose inversion the
+        // general reader undoes; sampling such as 4x2 or 3x1; 12-bit) the
+        // general reader reads.
+        bitmap->kind = fast ? SourceKind::Jpeg : SourceKind::Other;
+        bitmap->width = info.width;
+        bitmap->height = info.height;
+    } else {
+        QImageReader reader(&file);
+        reader.setAutoTransform(false);
+        if (!reader.canRead())
+            return ZV_UNKNOWN_IMAGE_FORMAT;
+        // A top-down BMP reports a negative height; no size at all is -1 x -1.
+        const QSize size = reader.size();
+        const int w = size == QSize(-1, -1) ? 0 : std::abs(size.width());
+        const int h = size == QSize(-1, -1) ? 0 : std::abs(size.height());
+        if (w == 0 || h == 0)
+            return ZV_UNKNOWN_IMAGE_FORMAT;
+        if (!WithinBudget(w, h))
+            return ZV_PICTURE_TOO_LARGE;
+        bitmap->kind = SourceKind::Other;
         bitmap->width = w;
         bitmap->height = h;
-    } else {
-        file.close();
-        QImageReader reader(path);
-        reader.setAutoTransform(false);
-        const QSize size = reader.size();
-        if (!reader.canRead() || !size.isValid() || size.isEmpty())
-            return ZV_UNKNOWN_IMAGE_FORMAT;
-        bitmap->kind = SourceKind::Other;
-        bitmap->width = size.width();
-        bitmap->height = size.height();
     }
-    ReadMetadata(path, bitmap);
+    ReadMetadata(map.data(), map.size(), bitmap);
     return ZV_OK;
 }
 
 void ReduceDecode(ZvBitmap *bitmap, int width, int height)
 {
     std::lock_guard lock(bitmap->decodeGuard);
-    if (bitmap->decoded.load(std::memory_order_relaxed) || bitmap->kind != SourceKind::Jpeg || bitmap->scaleDenom != 1)
+    if (bitmap->decoded.load(std::memory_order_relaxed) || bitmap->scaleDenom != 1 || bitmap->readSize.isValid())
+        return;
+    if (bitmap->kind == SourceKind::Other) {
+        // The general reader reads at the fitted size itself.
+        if (width < bitmap->width && height < bitmap->height) {
+            int fw = 0, fh = 0;
+            FitInto(bitmap->width, bitmap->height, width, height, &fw, &fh);
+            fw = std::max(fw, width);
+            fh = std::max(fh, height);
+            bitmap->readSize = QSize(fw, fh);
+            bitmap->width = fw;
+            bitmap->height = fh;
+        }
+        return;
+    }
+    if (bitmap->kind != SourceKind::Jpeg)
         return;
     // Only the SIMD-backed factors, and only those that divide the size: a
     // partial last block would stretch the geometry by up to a reduced pixel.
@@ -170,40 +272,42 @@ bool EnsureDecoded(ZvBitmap *bitmap, bool flush)
     if (bitmap->decoded.load(std::memory_order_relaxed))
         return !bitmap->pixels.isNull();
     QImage img;
-    if (bitmap->kind != SourceKind::None && DecodeFile(bitmap, &img)) {
+    if (bitmap->kind == SourceKind::Blank) {
+        img = QImage(bitmap->width, bitmap->height, QImage::Format_RGB32);
+        if (!img.isNull())
+            img.fill(0xff000000u);
+    } else if (bitmap->kind != SourceKind::None && !bitmap->failed.load() &&
+               DecodeFile(bitmap, &img) == DecodeResult::Ok) {
         // A file that changed since it was opened keeps the size it had.
         if (img.width() != bitmap->width || img.height() != bitmap->height)
             img = AreaReduce(img, bitmap->width, bitmap->height);
-        bitmap->pixels = std::move(img);
     }
+    if (img.isNull() && bitmap->kind != SourceKind::Blank)
+        bitmap->failed.store(true);
+    bitmap->pixels = std::move(img);
     bitmap->decoded.store(true, std::memory_order_release);
     return !bitmap->pixels.isNull();
 }
 
 ZvStatus MakeThumbnail(ZvBitmap *bitmap, int boxWidth, int boxHeight, QImage *out)
 {
+    if (bitmap->failed.load())
+        return ZV_GENERIC_ERROR;
     int fw = 0, fh = 0;
     FitInto(bitmap->width, bitmap->height, boxWidth, boxHeight, &fw, &fh);
     if (fw == 0)
         return ZV_INVALID_PARAMETER;
     fw = std::min(fw, bitmap->width);
     fh = std::min(fh, bitmap->height);
+    // Some resolution above the box, so the final draw can filter well.
+    const int rw = std::min(bitmap->width, fw * 2);
+    const int rh = std::min(bitmap->height, fh * 2);
     const bool decoded = bitmap->decoded.load(std::memory_order_acquire);
 
-    if (!decoded && bitmap->kind != SourceKind::None) {
-        // Embedded thumbnail: only when it is large enough and not letterboxed.
-        try {
-            Exiv2::ExifThumbC thumb(bitmap->meta.exif);
-            Exiv2::DataBuf buf = thumb.copy();
-            int tw = 0, th = 0, cs = 0;
-            if (buf.size_ > 0 && JpegHeader(buf.pData_, buf.size_, &tw, &th, &cs) && tw >= fw && th >= fh) {
-                const double aspect = double(bitmap->width) / bitmap->height;
-                const double thumbAspect = double(tw) / th;
-                if (std::abs(thumbAspect / aspect - 1.0) < 0.03 && DecodeJpeg(buf.pData_, buf.size_, 1, 1, out))
-                    return ZV_OK;
-            }
-        } catch (const Exiv2::AnyError &) {
-        }
+    if (!decoded && (bitmap->kind == SourceKind::Jpeg || bitmap->kind == SourceKind::Other)) {
+        if (EmbeddedThumbnail(bitmap, fw, fh, out))
+            return ZV_OK;
+        DecodeResult result = DecodeResult::Failed;
         if (bitmap->kind == SourceKind::Jpeg && bitmap->scaleDenom == 1) {
             // Smallest DCT scale that still covers the fitted size.
             int count = 0;
@@ -219,23 +323,35 @@ ZvStatus MakeThumbnail(ZvBitmap *bitmap, int boxWidth, int boxHeight, QImage *ou
                     bestDenom = factors[i].denom;
                 }
             }
-            QFile file(bitmap->path);
-            if (file.open(QIODevice::ReadOnly)) {
-                const qint64 size = file.size();
-                if (uchar *data = file.map(0, size)) {
-                    const bool ok = DecodeJpeg(data, size, bestNum, bestDenom, out, true);
-                    file.unmap(data);
-                    if (ok)
-                        return ZV_OK;
-                }
+            QFile file;
+            if (OpenRegular(bitmap->path, &file)) {
+                Mapping map(file);
+                if (map.data())
+                    result = DecodeJpeg(map.data(), map.size(), bestNum, bestDenom, out, true);
             }
+            if (result == DecodeResult::HeaderRefused)
+                result = DecodeWithReader(bitmap->path, QSize(rw, rh), out);
+        } else if (bitmap->kind == SourceKind::Other && !bitmap->readSize.isValid()) {
+            // A scaled read: the whole picture never sits in memory beside
+            // its reduction (JPEGs through the general reader decode
+            // DCT-scaled).
+            result = DecodeWithReader(bitmap->path, QSize(rw, rh), out);
+        } else {
+            result = DecodeResult::HeaderRefused; // decode below
+        }
+        if (result == DecodeResult::Ok)
+            return ZV_OK;
+        if (result != DecodeResult::HeaderRefused) {
+            // Broken or beyond the bounds: a full decode would fail the same
+            // way, at a higher price.
+            std::lock_guard lock(bitmap->decodeGuard);
+            if (!bitmap->decoded.load(std::memory_order_relaxed))
+                bitmap->failed.store(true);
+            return result == DecodeResult::TooLarge ? ZV_PICTURE_TOO_LARGE : ZV_GENERIC_ERROR;
         }
     }
     if (!EnsureDecoded(bitmap))
         return ZV_GENERIC_ERROR;
-    // Keep some resolution above the box so the final draw can filter well.
-    const int rw = std::min(bitmap->width, fw * 2);
-    const int rh = std::min(bitmap->height, fh * 2);
     *out = (rw == bitmap->width && rh == bitmap->height) ? bitmap->pixels.copy() : AreaReduce(bitmap->pixels, rw, rh);
     return out->isNull() ? ZV_OUT_OF_MEMORY : ZV_OK;
 }

@@ -3,7 +3,9 @@
 #include "imaging/module/zvimaging.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <exiv2/exiv2.hpp>
@@ -15,7 +17,35 @@
 
 namespace zvm {
 
-enum class SourceKind { None, Jpeg, Other };
+// Jpeg: the fast decoder reads it. Other: the general reader (TIFF, BMP,
+// PNG, and JPEGs the fast decoder refuses). Blank: a new black bitmap whose
+// pixels are made on first need, so a picture drawn over all of it never
+// holds a black one beside it.
+enum class SourceKind { None, Jpeg, Other, Blank };
+
+// The pixel budget. No camera or scanner of today makes a larger picture
+// (the largest single-shot backs give about 150 megapixels, pixel-shift
+// composites about 240, film scans at their usual settings well below), and
+// at four bytes a pixel the budget alone is a gigabyte of memory. A picture
+// that claims more is refused before any pixel buffer exists. 65535 is the
+// largest side a JPEG can have; a longer side in another format is refused
+// too, since row buffers grow with it.
+constexpr qint64 kMaxPixels = 250'000'000;
+constexpr int kMaxSide = 65535;
+// A multi-scan JPEG (progressive, or sequential with one scan per component)
+// keeps all its DCT coefficients until the last scan: 128 bytes per 8 x 8
+// block of each component. The bound is that buffer for a 4:2:0 picture at
+// the pixel budget; a 4:4:4 one may have half the pixels.
+constexpr qint64 kMaxCoefficientBytes = kMaxPixels * 3;
+// Every scan walks all blocks of the picture, even an empty one. Encoders
+// write about ten; the limits stop a flood of empty scans (thousands in a
+// few hundred kilobytes) from taking minutes.
+constexpr int kMaxScans = 100;
+constexpr qint64 kMaxScanBlocks = kMaxPixels / 64 * 24;
+// An embedded thumbnail larger than a screen is no thumbnail.
+constexpr int kMaxEmbeddedSide = 4096;
+
+bool WithinBudget(qint64 width, qint64 height);
 
 // Metadata carried by a bitmap: EXIF as exiv2 holds it, IPTC, XMP text.
 struct Metadata {
@@ -41,6 +71,13 @@ struct ZvBitmap {
     std::vector<uint32_t> exifIds;
     bool exifIdsValid = false;
     std::mutex metaGuard;
+
+    // A decode (full or reduced) failed: the file is no picture we can show,
+    // and the bitmap reports 0 x 0 from then on, so that nobody sizes a
+    // canvas by the file's claim.
+    std::atomic<bool> failed{false};
+    // Size for the general reader to read at (its scaled read), when set.
+    QSize readSize;
 
     // Pixels, Format_RGB32; valid once decoded is set. Guarded by decodeGuard
     // while being filled, so several readers may ask at once.
@@ -81,10 +118,37 @@ void ApplyLut(QImage &img, const uint8_t lutR[256], const uint8_t lutG[256], con
 void ColorBalanceLut(int cyanRed, int magentaGreen, int yellowBlue, uint8_t r[256], uint8_t g[256], uint8_t b[256]);
 void BrightnessContrastLut(int brightness, int contrast, uint8_t lut[256]);
 
+// Opens a regular file (or a link to one) for reading without ever
+// blocking: a FIFO, a device or a dangling link fails at once.
+bool OpenRegular(const QString &path, QFile *file);
+
+// What the frame header of a JPEG says.
+struct JpegInfo {
+    int width = 0;
+    int height = 0;
+    int precision = 0;
+    int components = 0;
+    bool progressive = false;
+    // The whole-picture coefficient buffer a multi-scan decode keeps.
+    qint64 coefficientBytes = 0;
+    qint64 blocks = 0;     // 8 x 8 blocks of all components
+    int scans = 0;         // counted only when asked to
+    qint64 scanBlocks = 0; // blocks visited by all scans together, likewise
+};
+
+// Reads the markers up to the frame header, and with countScans to the
+// end, counting the scans. False when there is no frame header.
+bool ParseJpeg(const uchar *data, qsizetype size, bool countScans, JpegInfo *info);
+// ZV_OK, or ZV_PICTURE_TOO_LARGE when the claimed size, the coefficient
+// buffer or the scans (when counted) are beyond the bounds.
+ZvStatus CheckJpegBounds(const JpegInfo &info);
+
 // Codecs and metadata (codec.cpp).
-bool DecodeJpeg(const uchar *data, qsizetype size, int scaleNum, int scaleDenom, QImage *out, bool fast = false);
+enum class DecodeResult { Ok, HeaderRefused, TooLarge, Failed };
+DecodeResult DecodeJpeg(const uchar *data, qsizetype size, int scaleNum, int scaleDenom, QImage *out,
+                        bool fast = false);
 bool JpegHeader(const uchar *data, qsizetype size, int *w, int *h, int *colorspace);
-void ReadMetadata(const QString &path, ZvBitmap *bitmap);
+void ReadMetadata(const uchar *data, qsizetype size, ZvBitmap *bitmap);
 ZvStatus SaveToFile(ZvBitmap *bitmap, const QString &path, int encoderIndex, int quality);
 
 } // namespace zvm

@@ -7,6 +7,12 @@
 
 #include <turbojpeg.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace zvm {
@@ -144,6 +150,132 @@ void AttachMetadata(const ZvBitmap *bitmap, int w, int h, QByteArray *data)
 
 } // namespace
 
+bool WithinBudget(qint64 width, qint64 height)
+{
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+}
+
+bool OpenRegular(const QString &path, QFile *file)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty())
+        return false;
+    // Non-blocking, so that a FIFO opens (and is turned away) at once
+    // instead of waiting for a writer; it means nothing for a regular file.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+bool ParseJpeg(const uchar *data, qsizetype size, bool countScans, JpegInfo *info)
+{
+    *info = JpegInfo{};
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    struct Component {
+        int id, h, v;
+        qint64 blocks;
+    };
+    std::vector<Component> components;
+    bool frame = false;
+    qsizetype pos = 2;
+    while (pos < size) {
+        if (data[pos] != 0xFF) {
+            if (!frame)
+                return false;
+            // Entropy-coded data (or junk) up to the next marker.
+            const void *next = std::memchr(data + pos, 0xFF, size_t(size - pos));
+            if (!next)
+                break;
+            pos = static_cast<const uchar *>(next) - data;
+            continue;
+        }
+        while (pos < size && data[pos] == 0xFF)
+            ++pos;
+        if (pos >= size)
+            break;
+        const uchar marker = data[pos++];
+        if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
+            continue; // stuffed byte, restart marker, TEM: no length
+        if (marker == 0xD9)
+            break;
+        if (pos + 2 > size)
+            break;
+        const int length = (data[pos] << 8) | data[pos + 1];
+        if (length < 2 || pos + length > size)
+            break;
+        const uchar *seg = data + pos + 2;
+        const int segLength = length - 2;
+        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (sof && !frame) {
+            if (segLength < 6)
+                return false;
+            info->precision = seg[0];
+            info->height = (seg[1] << 8) | seg[2];
+            info->width = (seg[3] << 8) | seg[4];
+            info->components = seg[5];
+            info->progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA;
+            if (info->components < 1 || info->components > 4 || segLength < 6 + 3 * info->components ||
+                info->width <= 0 || info->height <= 0)
+                return false;
+            int hmax = 1, vmax = 1;
+            for (int c = 0; c < info->components; ++c) {
+                const int h = seg[7 + 3 * c] >> 4, v = seg[7 + 3 * c] & 15;
+                if (h < 1 || h > 4 || v < 1 || v > 4)
+                    return false;
+                components.push_back({seg[6 + 3 * c], h, v, 0});
+                hmax = std::max(hmax, h);
+                vmax = std::max(vmax, v);
+            }
+            for (Component &c : components) {
+                // As the decoder allocates it: blocks of the component,
+                // rounded up to whole units of its sampling factors.
+                const qint64 cw = (qint64(info->width) * c.h + hmax - 1) / hmax;
+                const qint64 ch = (qint64(info->height) * c.v + vmax - 1) / vmax;
+                const qint64 bw = ((cw + 7) / 8 + c.h - 1) / c.h * c.h;
+                const qint64 bh = ((ch + 7) / 8 + c.v - 1) / c.v * c.v;
+                c.blocks = bw * bh;
+                info->blocks += c.blocks;
+            }
+            info->coefficientBytes = info->blocks * 128;
+            frame = true;
+            if (!countScans)
+                return true;
+        } else if (marker == 0xDA && frame) {
+            ++info->scans;
+            const int count = segLength >= 1 ? seg[0] : 0;
+            for (int i = 0; i < count && 1 + 2 * i < segLength; ++i)
+                for (const Component &c : components)
+                    if (c.id == seg[1 + 2 * i])
+                        info->scanBlocks += c.blocks;
+        }
+        pos += length;
+    }
+    return frame;
+}
+
+ZvStatus CheckJpegBounds(const JpegInfo &info)
+{
+    if (!WithinBudget(info.width, info.height))
+        return ZV_PICTURE_TOO_LARGE;
+    // The buffer exists only for progressive files and sequential ones with
+    // several scans; the header alone cannot tell the latter, so the bound
+    // is checked for every picture (it lies above any 4:2:0 or 4:2:2
+    // picture within the budget).
+    if (info.coefficientBytes > kMaxCoefficientBytes && (info.progressive || info.scans != 1))
+        return ZV_PICTURE_TOO_LARGE;
+    if (info.scans > kMaxScans || info.scanBlocks > kMaxScanBlocks)
+        return ZV_PICTURE_TOO_LARGE;
+    return ZV_OK;
+}
+
 bool JpegHeader(const uchar *data, qsizetype size, int *w, int *h, int *colorspace)
 {
     tjhandle tj = Decompressor();
@@ -157,35 +289,46 @@ bool JpegHeader(const uchar *data, qsizetype size, int *w, int *h, int *colorspa
     return *w > 0 && *h > 0;
 }
 
-bool DecodeJpeg(const uchar *data, qsizetype size, int scaleNum, int scaleDenom, QImage *out, bool fast)
+DecodeResult DecodeJpeg(const uchar *data, qsizetype size, int scaleNum, int scaleDenom, QImage *out, bool fast)
 {
+    // Every bound is checked on the whole file before the decoder allocates
+    // anything: claimed size, coefficient buffer, number of scans.
+    JpegInfo info;
+    if (!ParseJpeg(data, size, true, &info))
+        return DecodeResult::Failed;
+    if (CheckJpegBounds(info) != ZV_OK)
+        return DecodeResult::TooLarge;
     tjhandle tj = Decompressor();
     int w = 0, h = 0, cs = 0;
-    if (!JpegHeader(data, size, &w, &h, &cs) || cs == TJCS_CMYK || cs == TJCS_YCCK)
-        return false;
+    if (!JpegHeader(data, size, &w, &h, &cs) || cs == TJCS_CMYK || cs == TJCS_YCCK || info.precision != 8)
+        return DecodeResult::HeaderRefused;
     const tjscalingfactor f{scaleNum, scaleDenom};
     const int sw = TJSCALED(w, f);
     const int sh = TJSCALED(h, f);
     QImage img(sw, sh, QImage::Format_RGB32);
     if (img.isNull())
-        return false;
-    // BGRA writes 0xff into the fourth byte, as RGB32 wants.
+        return DecodeResult::Failed;
+    // BGRA writes 0xff into the fourth byte, as RGB32 wants. The decoder's
+    // own scan limit stays on behind ours.
+    const int flags = TJFLAG_LIMITSCANS | (fast ? TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE : 0);
     if (tjDecompress2(tj, data, static_cast<unsigned long>(size), img.bits(), sw, int(img.bytesPerLine()), sh, TJPF_BGRA,
-                      fast ? TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE : 0) != 0) {
+                      flags) != 0) {
         // Truncated files still give the rows that were there.
         if (tjGetErrorCode(tj) != TJERR_WARNING) {
             ResetDecompressor();
-            return false;
+            return DecodeResult::Failed;
         }
     }
     *out = std::move(img);
-    return true;
+    return DecodeResult::Ok;
 }
 
-void ReadMetadata(const QString &path, ZvBitmap *bitmap)
+void ReadMetadata(const uchar *data, qsizetype size, ZvBitmap *bitmap)
 {
     try {
-        auto image = Exiv2::ImageFactory::open(std::string(QFile::encodeName(path).constData()));
+        // From the bytes already mapped: no second open by name, which could
+        // meet another file (or a FIFO) by now.
+        auto image = Exiv2::ImageFactory::open(data, long(size));
         if (!image.get())
             return;
         image->readMetadata();

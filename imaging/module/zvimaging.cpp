@@ -219,14 +219,14 @@ ZV_API ZvStatus zvCreateBitmapFromScan0(int32_t width, int32_t height, int32_t, 
         return s;
     if (width <= 0 || height <= 0 || scan0 || pixelFormat != ZV_PIXEL_FORMAT_32BPP_RGB)
         return ZV_INVALID_PARAMETER;
-    auto b = std::make_unique<ZvBitmap>();
-    b->pixels = QImage(width, height, QImage::Format_RGB32);
-    if (b->pixels.isNull())
+    if (!WithinBudget(width, height))
         return ZV_OUT_OF_MEMORY;
-    b->pixels.fill(0xff000000u);
+    // Black pixels are made on first need: a bitmap that is drawn over
+    // whole never holds them.
+    auto b = std::make_unique<ZvBitmap>();
+    b->kind = SourceKind::Blank;
     b->width = width;
     b->height = height;
-    b->decoded = true;
     *bitmap = b.release();
     return ZV_OK;
 }
@@ -270,7 +270,7 @@ ZV_API ZvStatus zvGetImageWidth(ZvBitmap *bitmap, uint32_t *width)
 {
     if (!bitmap || !width)
         return ZV_INVALID_PARAMETER;
-    *width = uint32_t(bitmap->width);
+    *width = bitmap->failed.load() ? 0u : uint32_t(bitmap->width);
     return ZV_OK;
 }
 
@@ -278,7 +278,7 @@ ZV_API ZvStatus zvGetImageHeight(ZvBitmap *bitmap, uint32_t *height)
 {
     if (!bitmap || !height)
         return ZV_INVALID_PARAMETER;
-    *height = uint32_t(bitmap->height);
+    *height = bitmap->failed.load() ? 0u : uint32_t(bitmap->height);
     return ZV_OK;
 }
 
@@ -329,13 +329,22 @@ ZV_API ZvStatus zvDrawImageRectI(ZvBitmap *target, ZvBitmap *source, int32_t x, 
 {
     if (!target || !source || width <= 0 || height <= 0)
         return ZV_INVALID_PARAMETER;
-    if (!EnsureDecoded(source) || !EnsureDecoded(target))
+    if (!EnsureDecoded(source))
+        return ZV_GENERIC_ERROR;
+    const bool whole = x == 0 && y == 0 && width == target->width && height == target->height;
+    // Drawn over whole, the target's own pixels are never needed: a new
+    // bitmap is not filled first, so one draw holds one output picture.
+    if (!whole && !EnsureDecoded(target))
         return ZV_GENERIC_ERROR;
     QImage scaled = Resample(source->pixels, width, height, mode);
     if (scaled.isNull())
         return ZV_OUT_OF_MEMORY;
-    if (x == 0 && y == 0 && width == target->width && height == target->height) {
+    if (whole) {
+        std::lock_guard lock(target->decodeGuard);
         target->pixels = std::move(scaled);
+        target->lutPending.store(false);
+        target->failed.store(false);
+        target->decoded.store(true, std::memory_order_release);
         return ZV_OK;
     }
     QPainter painter(&target->pixels);

@@ -64,6 +64,10 @@ enum {
     ZV_INVALID_PARAMETER = 2,
     ZV_OUT_OF_MEMORY = 3,
     ZV_FILE_NOT_FOUND = 10,
+    /* The picture claims more pixels than the module decodes (the pixel
+     * budget, 250 megapixels, each side at most 65535), or its decode would
+     * need more memory or work than such a picture: it is not decoded. */
+    ZV_PICTURE_TOO_LARGE = 11,
     ZV_UNKNOWN_IMAGE_FORMAT = 13,
     ZV_PROPERTY_NOT_FOUND = 19,
     ZV_NOT_INITIALIZED = 18
@@ -192,11 +196,20 @@ ZV_API void *zvAlloc(size_t size);
 ZV_API void zvFree(void *ptr);
 
 /* Reads size and metadata of a JPEG, TIFF, BMP (or other Qt-readable)
- * file; pixels follow on first need. ZV_FILE_NOT_FOUND, or
- * ZV_UNKNOWN_IMAGE_FORMAT for a file that is no picture. */
+ * file; pixels follow on first need. Only regular files (or links to them)
+ * are opened, and opening never blocks. ZV_FILE_NOT_FOUND (also for a FIFO,
+ * a device or a dangling link), ZV_UNKNOWN_IMAGE_FORMAT for a file that is
+ * no picture, ZV_PICTURE_TOO_LARGE for one beyond the pixel budget, checked
+ * on the header before any pixel buffer exists.
+ * When a later decode of the pixels fails (broken data, or a JPEG whose
+ * scans or coefficient buffer are beyond the bounds), the bitmap reports a
+ * size of 0 x 0 from then on and every pixel operation fails. */
 ZV_API ZvStatus zvCreateBitmapFromFile(const char *path, ZvBitmap **bitmap);
 /* A new bitmap of width x height filled with black; scan0 must be 0 and
- * pixelFormat ZV_PIXEL_FORMAT_32BPP_RGB (stride is ignored). */
+ * pixelFormat ZV_PIXEL_FORMAT_32BPP_RGB (stride is ignored). The black
+ * pixels are made on first need: drawn over whole (zvDrawImageRectI at
+ * 0, 0 and its full size), the bitmap never holds them. ZV_OUT_OF_MEMORY
+ * beyond the pixel budget. */
 ZV_API ZvStatus zvCreateBitmapFromScan0(int32_t width, int32_t height, int32_t stride,
                                         int32_t pixelFormat, void *scan0, ZvBitmap **bitmap);
 /* Copy of an area (whole area for the full picture) with its metadata. */
@@ -219,8 +232,10 @@ ZV_API ZvStatus zvGetImageThumbnail(ZvBitmap *bitmap, uint32_t width, uint32_t h
 /* For a picture that will only be drawn reduced to width x height: a JPEG
  * bitmap not decoded yet will decode DCT-scaled by the smallest of 1/2, 1/4
  * and 1/8 that divides its width and height and still covers width x
- * height, and takes that size at once (read it again). Any other bitmap
- * stays as it is; ZV_OK either way. */
+ * height; a picture of another format (or a JPEG the fast decoder refuses)
+ * will be read scaled to its size fitted into width x height, enlarged to
+ * cover it. Either takes that size at once (read it again). Any other
+ * bitmap stays as it is; ZV_OK either way. */
 ZV_API ZvStatus zvReduceBitmapDecode(ZvBitmap *bitmap, uint32_t width, uint32_t height);
 
 ZV_API ZvStatus zvImageRotateFlip(ZvBitmap *bitmap, int32_t rotateFlipType);

@@ -1,0 +1,393 @@
+// Broken, hostile and unusual picture files through the thumbnail path and
+// the print path, each in a child process with a memory and CPU limit: a
+// file that makes either path allocate gigabytes or spin kills the child.
+#include "imaging/print_render.h"
+#include "photos/thumbs_array.h"
+#include "tests/imaging/test_pictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace zv {
+namespace {
+
+using test::ModuleTest;
+
+// A flat JPEG written row by row through the general encoder, which (unlike
+// the fast one) takes any sampling: lumaH x lumaV for the first component,
+// 1 x 1 for the others.
+struct JpegSpec {
+    int width = 64;
+    int height = 48;
+    int lumaH = 2;
+    int lumaV = 2;
+    bool progressive = false;
+    bool cmyk = false;
+    uint8_t c[4] = {230, 120, 30, 255}; // RGB, or inverted CMYK (255 = no ink)
+};
+
+QByteArray EncodeJpeg(const JpegSpec &spec)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(spec.width);
+    cinfo.image_height = JDIMENSION(spec.height);
+    cinfo.input_components = spec.cmyk ? 4 : 3;
+    cinfo.in_color_space = spec.cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    if (!spec.cmyk) {
+        cinfo.comp_info[0].h_samp_factor = spec.lumaH;
+        cinfo.comp_info[0].v_samp_factor = spec.lumaV;
+        for (int i = 1; i < 3; ++i)
+            cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+    }
+    if (spec.progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(size_t(spec.width) * cinfo.input_components);
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = spec.c[i % cinfo.input_components];
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray data(reinterpret_cast<const char *>(buffer), qsizetype(size));
+    std::free(buffer);
+    return data;
+}
+
+// Offset of the first frame header's marker (FF Cn).
+qsizetype FrameHeader(const QByteArray &jpeg)
+{
+    for (qsizetype i = 2; i + 1 < jpeg.size(); ++i) {
+        const uchar m = uchar(jpeg[i + 1]);
+        if (uchar(jpeg[i]) == 0xFF && m >= 0xC0 && m <= 0xC2)
+            return i;
+    }
+    return -1;
+}
+
+// The same bytes with the frame header claiming width x height.
+QByteArray ClaimSize(QByteArray jpeg, int width, int height)
+{
+    const qsizetype sof = FrameHeader(jpeg);
+    EXPECT_GE(sof, 0);
+    jpeg[sof + 5] = char(height >> 8);
+    jpeg[sof + 6] = char(height & 0xff);
+    jpeg[sof + 7] = char(width >> 8);
+    jpeg[sof + 8] = char(width & 0xff);
+    return jpeg;
+}
+
+// A progressive picture followed by `count` empty scans: each one walks
+// every block of the picture although it carries no data.
+QByteArray WithEmptyScans(QByteArray jpeg, int count)
+{
+    jpeg.chop(2); // EOI
+    const char scan[] = {char(0xFF), char(0xDA), 0, 8, 1, 1, 0, 1, 63, 0};
+    for (int i = 0; i < count; ++i)
+        jpeg.append(scan, sizeof(scan));
+    jpeg.append("\xFF\xD9", 2);
+    return jpeg;
+}
+
+// A 24-bit BMP stored top row first (negative height): top half red,
+// bottom half blue.
+QByteArray TopDownBmp(int w, int h)
+{
+    const int stride = (w * 3 + 3) & ~3;
+    QByteArray data(54 + stride * h, '\0');
+    auto put32 = [&data](int at, int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            data[at + i] = char((uint32_t(v) >> (8 * i)) & 0xff);
+    };
+    data[0] = 'B';
+    data[1] = 'M';
+    put32(2, int32_t(data.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, -h);
+    data[26] = 1;
+    data[28] = 24;
+    put32(34, stride * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            char *p = data.data() + 54 + y * stride + x * 3; // B, G, R
+            p[0] = char(y < h / 2 ? 0 : 255);
+            p[2] = char(y < h / 2 ? 255 : 0);
+        }
+    return data;
+}
+
+bool WriteBytes(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// Runs body in a child process with its address space and CPU time
+// limited; true when it exited with 0 inside the limits. An alarm stops a
+// child that blocks without using CPU.
+bool InBoundedChild(rlim_t extraBytes, const std::function<bool()> &body)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+        // Above what the process already maps (libraries, Qt).
+        long pages = 0;
+        if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + extraBytes;
+        const rlimit as{limit, limit};
+        setrlimit(RLIMIT_AS, &as);
+#endif
+        const rlimit cpu{20, 20};
+        setrlimit(RLIMIT_CPU, &cpu);
+        alarm(30);
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct HostileCase {
+    const char *name;
+    const char *file;
+    std::function<bool(const QString &)> make;
+    bool valid;        // shown and printed; otherwise refused cleanly
+    QSize size;        // of a valid picture
+    QRgb colour;       // at the centre of the top half of a valid picture
+};
+
+// The loader's road: open, fit into the grid's box with the quick thumbnail.
+std::unique_ptr<TImage> Thumbnail(const QString &path)
+{
+    return FitImage(TImage::FromFile(path), 90, 90, true, ZV_INTERPOLATION_LOW_QUALITY);
+}
+
+class HostilePictures : public ModuleTest, public ::testing::WithParamInterface<HostileCase> {};
+
+constexpr rlim_t kMiB = 1024 * 1024;
+
+TEST_P(HostilePictures, ThumbnailPathStaysBoundedAndClean)
+{
+    const HostileCase &c = GetParam();
+    const QString path = Path(QString::fromLatin1(c.file));
+    ASSERT_TRUE(c.make(path));
+    EXPECT_TRUE(InBoundedChild(400 * kMiB, [&] {
+        std::unique_ptr<TImage> thumb = Thumbnail(path);
+        if (!c.valid)
+            return !thumb || (thumb->Width() == 0 && thumb->Height() == 0);
+        if (!thumb || std::max(thumb->Width(), thumb->Height()) != 90)
+            return false;
+        const QImage px = test::Pixels(thumb->Handle());
+        return test::Near(px.pixel(px.width() / 2, px.height() / 4), c.colour, 24);
+    }));
+}
+
+TEST_P(HostilePictures, PrintPathStaysBoundedAndClean)
+{
+    const HostileCase &c = GetParam();
+    const QString path = Path(QString::fromLatin1(c.file));
+    const QString target = Path(QStringLiteral("print.jpg"));
+    ASSERT_TRUE(c.make(path));
+    TRenderParams edits;
+    edits.Brightness = 0.1;
+    EXPECT_TRUE(InBoundedChild(600 * kMiB, [&] {
+        const bool written = WritePrintFile(path, target, false, 0.5, edits);
+        if (!c.valid)
+            return !written && !QFileInfo::exists(target);
+        std::unique_ptr<TImage> print = TImage::FromFile(target);
+        return written && print && print->Width() == c.size.width() / 2 && print->Height() == c.size.height() / 2;
+    }));
+}
+
+bool WriteJpegSpec(const QString &path, const JpegSpec &spec)
+{
+    return WriteBytes(path, EncodeJpeg(spec));
+}
+
+JpegSpec Sampled(int h, int v)
+{
+    JpegSpec s;
+    s.lumaH = h;
+    s.lumaV = v;
+    return s;
+}
+
+const QRgb kOrange = qRgb(230, 120, 30);
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, HostilePictures,
+    ::testing::Values(
+        HostileCase{"HeaderOnlyBomb", "bomb.jpg",
+                    [](const QString &p) { return WriteBytes(p, ClaimSize(EncodeJpeg(JpegSpec{}), 65500, 65500)); },
+                    false, {}, 0},
+        HostileCase{"OddSizedBomb", "odd.jpg",
+                    [](const QString &p) { return WriteBytes(p, ClaimSize(EncodeJpeg(JpegSpec{}), 65501, 65499)); },
+                    false, {}, 0},
+        HostileCase{"ProgressiveBomb", "progressive.jpg",
+                    [](const QString &p) {
+                        JpegSpec s;
+                        s.progressive = true;
+                        return WriteBytes(p, ClaimSize(EncodeJpeg(s), 30000, 30000));
+                    },
+                    false, {}, 0},
+        // Within the pixel budget, but its coefficient buffer (4:4:4) is not.
+        HostileCase{"ProgressiveCoefficients", "coefficients.jpg",
+                    [](const QString &p) {
+                        JpegSpec s = Sampled(1, 1);
+                        s.progressive = true;
+                        return WriteBytes(p, ClaimSize(EncodeJpeg(s), 15000, 15000));
+                    },
+                    false, {}, 0},
+        HostileCase{"ScanFlood", "flood.jpg",
+                    [](const QString &p) {
+                        JpegSpec s;
+                        s.width = s.height = 1024;
+                        s.progressive = true;
+                        return WriteBytes(p, WithEmptyScans(EncodeJpeg(s), 2000));
+                    },
+                    false, {}, 0},
+        HostileCase{"OversizedEmbeddedThumbnail", "exifthumb.jpg",
+                    [](const QString &p) {
+                        JpegSpec s;
+                        s.width = s.height = 512;
+                        if (!WriteJpegSpec(p, s))
+                            return false;
+                        JpegSpec t;
+                        t.width = t.height = 16;
+                        t.c[0] = 0;
+                        t.c[2] = 255;
+                        const QByteArray thumb = ClaimSize(EncodeJpeg(t), 20000, 20000);
+                        auto image = Exiv2::ImageFactory::open(p.toStdString());
+                        image->readMetadata();
+                        Exiv2::ExifThumb(image->exifData())
+                            .setJpegThumbnail(reinterpret_cast<const Exiv2::byte *>(thumb.constData()),
+                                              long(thumb.size()));
+                        image->writeMetadata();
+                        return true;
+                    },
+                    true, {512, 512}, kOrange},
+        HostileCase{"Fifo", "fifo.jpg",
+                    [](const QString &p) { return mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }, false, {},
+                    0},
+        HostileCase{"DanglingLink", "gone.jpg",
+                    [](const QString &p) { return QFile::link(p + QStringLiteral(".missing"), p); }, false, {}, 0},
+        HostileCase{"Sampling4x2", "s42.jpg", [](const QString &p) { return WriteJpegSpec(p, Sampled(4, 2)); }, true,
+                    {64, 48}, kOrange},
+        HostileCase{"Sampling1x4", "s14.jpg", [](const QString &p) { return WriteJpegSpec(p, Sampled(1, 4)); }, true,
+                    {64, 48}, kOrange},
+        HostileCase{"Sampling3x1", "s31.jpg", [](const QString &p) { return WriteJpegSpec(p, Sampled(3, 1)); }, true,
+                    {64, 48}, kOrange},
+        HostileCase{"TopDownBmp", "topdown.bmp", [](const QString &p) { return WriteBytes(p, TopDownBmp(64, 48)); },
+                    true, {64, 48}, qRgb(255, 0, 0)},
+        // Above the general reader's default allocation limit (CMYK goes
+        // through it), within the budget: full cyan ink, inverted.
+        HostileCase{"CmykAboveReaderDefaultLimit", "cmyk.jpg",
+                    [](const QString &p) {
+                        JpegSpec s;
+                        s.width = s.height = 6000;
+                        s.cmyk = true;
+                        s.c[0] = 0;
+                        s.c[1] = s.c[2] = s.c[3] = 255;
+                        return WriteJpegSpec(p, s);
+                    },
+                    true, {6000, 6000}, qRgb(0, 255, 255)}),
+    [](const ::testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
+
+TEST_F(ModuleTest, PictureBeyondTheBudgetIsRefusedByItsHeader)
+{
+    const QString path = Path("bomb.jpg");
+    ASSERT_TRUE(WriteBytes(path, ClaimSize(EncodeJpeg(JpegSpec{}), 65500, 65500)));
+    ZvBitmap *bitmap = nullptr;
+    EXPECT_EQ(img::CreateBitmapFromFile(QFile::encodeName(path).constData(), &bitmap), ZV_PICTURE_TOO_LARGE);
+    EXPECT_EQ(bitmap, nullptr);
+    // Same for the general reader's formats: a small TIFF claiming
+    // 40000 x 40000 in its tags.
+    QByteArray tiff;
+    {
+        QBuffer buffer(&tiff);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(test::Filled(8, 8, Qt::gray).save(&buffer, "tiff"));
+    }
+    ASSERT_TRUE(tiff.startsWith("II"));
+    auto u16 = [&tiff](qsizetype at) { return int(uchar(tiff[at])) | (int(uchar(tiff[at + 1])) << 8); };
+    const qsizetype ifd = u16(4) | (qsizetype(u16(6)) << 16);
+    for (int i = 0; i < u16(ifd); ++i) {
+        const qsizetype entry = ifd + 2 + 12 * i;
+        if (u16(entry) != 0x0100 && u16(entry) != 0x0101)
+            continue;
+        const char value[] = {4, 0, 1, 0, 0, 0, char(0x40), char(0x9c), 0, 0}; // LONG, 1, 40000
+        tiff.replace(entry + 2, 10, value, 10);
+    }
+    const QString big = Path("scan.tif");
+    ASSERT_TRUE(WriteBytes(big, tiff));
+    EXPECT_EQ(img::CreateBitmapFromFile(QFile::encodeName(big).constData(), &bitmap), ZV_PICTURE_TOO_LARGE);
+    EXPECT_EQ(bitmap, nullptr);
+}
+
+TEST_F(ModuleTest, FailedDecodeReportsNoSizeAndFitsToNothing)
+{
+    // A header within the budget over data that does not decode.
+    const QString path = Path("broken.jpg");
+    QByteArray jpeg = EncodeJpeg(JpegSpec{});
+    const qsizetype sos = jpeg.indexOf("\xFF\xDA");
+    ASSERT_GT(sos, 0);
+    jpeg[sos + 6] = char(0x33); // Huffman tables that do not exist
+    ASSERT_TRUE(WriteBytes(path, jpeg));
+    std::unique_ptr<TImage> image = TImage::FromFile(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->Width(), 64);
+    std::unique_ptr<TImage> fitted = FitImage(std::move(image), 90, 90, true, ZV_INTERPOLATION_LOW_QUALITY);
+    ASSERT_TRUE(fitted);
+    EXPECT_EQ(fitted->Width(), 0);
+    EXPECT_EQ(fitted->Height(), 0);
+}
+
+TEST(FolderListing, TakesRegularFilesAndLinksToThemOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(WriteBytes(dir.filePath("a.jpg"), EncodeJpeg(JpegSpec{})));
+    ASSERT_TRUE(QFile::link(dir.filePath("a.jpg"), dir.filePath("link.jpg")));
+    ASSERT_TRUE(QFile::link(dir.filePath("none.jpg"), dir.filePath("dangling.jpg")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("fifo.jpg")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.jpg"));
+    QStringList names;
+    for (const QString &path : ListPictureFiles(dir.path()))
+        names << QFileInfo(path).fileName();
+    names.sort();
+    EXPECT_EQ(names, QStringList({"a.jpg", "link.jpg"}));
+}
+
+} // namespace
+} // namespace zv
