@@ -104,13 +104,47 @@ private:
 
     QByteArray textValue(qsizetype start, qsizetype end) const;
     void recordError(qsizetype pos, int code, QByteArray text);
+    // Counts what a new node or attribute costs; false (error recorded) once
+    // the tree would pass the bound.
+    bool charge(qsizetype bytes, qsizetype pos, const QByteArray& name);
     Prolog readProlog(TXmlNode& node, qsizetype& pos);
     std::optional<qsizetype> readAttributes(TXmlNode& node, qsizetype pos, qsizetype end, bool instruction);
 
     QByteArrayView m_text;
     qsizetype m_size;
     _XmlParseInfo& m_info;
+    qsizetype m_treeBytes = 0;
 };
+
+// What the heap holds for one text beside its owner: block header and
+// rounding of the allocation. An empty text allocates nothing.
+qsizetype textCost(qsizetype size)
+{
+    return size > 0 ? size + 40 : 0;
+}
+
+// A node or attribute: its object with its allocation, its slot in the
+// owner's list (lists grow by doubling), and its texts.
+qsizetype nodeCost(qsizetype nameSize, qsizetype valueSize)
+{
+    return qsizetype(sizeof(TXmlNode)) + 32 + textCost(nameSize) + textCost(valueSize);
+}
+
+qsizetype attrCost(qsizetype nameSize, qsizetype valueSize)
+{
+    return qsizetype(sizeof(TXmlAttr)) + 32 + textCost(nameSize) + textCost(valueSize);
+}
+
+bool XmlParser::charge(qsizetype bytes, qsizetype pos, const QByteArray& name)
+{
+    if (m_info.maxTreeBytes <= 0)
+        return true;
+    m_treeBytes += bytes;
+    if (m_treeBytes <= m_info.maxTreeBytes)
+        return true;
+    recordError(pos, kXmlErrorTooLarge, format1("<%s> makes the document too large.", name));
+    return false;
+}
 
 QByteArray XmlParser::textValue(qsizetype start, qsizetype end) const
 {
@@ -172,6 +206,8 @@ XmlParser::Prolog XmlParser::readProlog(TXmlNode& node, qsizetype& pos)
                 const qsizetype nameEnd = findAny(pos + 2, close, " ?>");
                 instruction->name = m_text.sliced(pos + 2, nameEnd - pos - 2).toByteArray();
                 readAttributes(*instruction, nameEnd, close, true);
+                if (!charge(nodeCost(instruction->name.size(), 0), pos, instruction->name))
+                    return Prolog::Failed;
                 node.document->AddChild(std::move(instruction));
             }
             pos = close + 2;
@@ -184,6 +220,8 @@ XmlParser::Prolog XmlParser::readProlog(TXmlNode& node, qsizetype& pos)
             if (close < 0)
                 return Prolog::Failed;
             if (node.parent) {
+                if (!charge(nodeCost(8, close - pos - 4), pos, node.parent->name))
+                    return Prolog::Failed;
                 auto comment = TXmlNode::MakeChild("#COMMENT", m_text.sliced(pos + 4, close - pos - 4));
                 comment->type = XmlNodeType::Comment;
                 node.parent->AddChild(std::move(comment));
@@ -200,6 +238,8 @@ XmlParser::Prolog XmlParser::readProlog(TXmlNode& node, qsizetype& pos)
             if (close < 0)
                 return Prolog::Failed;
             if (node.parent) {
+                if (!charge(nodeCost(6, close - pos - 9), pos, node.parent->name))
+                    return Prolog::Failed;
                 auto cdata = TXmlNode::MakeChild("#CDATA", m_text.sliced(pos + 9, close - pos - 9));
                 cdata->type = XmlNodeType::Cdata;
                 node.parent->AddChild(std::move(cdata));
@@ -232,6 +272,8 @@ std::optional<qsizetype> XmlParser::readAttributes(TXmlNode& node, qsizetype pos
             return std::nullopt;
         }
         TXmlAttr* attr = node.AddAttr(TXmlNode::MakeAttr(m_text.sliced(pos, nameEnd - pos)));
+        if (!charge(attrCost(attr->name.size(), 0), pos, node.name))
+            return std::nullopt;
 
         pos = skipSpace(nameEnd, end);
         if (pos >= end || at(pos) != '=')
@@ -249,6 +291,8 @@ std::optional<qsizetype> XmlParser::readAttributes(TXmlNode& node, qsizetype pos
             valueEnd = findAny(pos, end, " >");
         }
         attr->value = textValue(valueStart, valueEnd);
+        if (!charge(textCost(attr->value.size()), valueStart, node.name))
+            return std::nullopt;
         pos = valueEnd;
         if (quoted && pos < end)
             ++pos;
@@ -289,6 +333,8 @@ std::optional<qsizetype> XmlParser::parseNode(TXmlNode& node, qsizetype pos, int
         recordError(tagStart, kXmlErrorTooDeep, format1("<%s> is nested too deeply.", node.name));
         return std::nullopt;
     }
+    if (!charge(nodeCost(node.name.size(), 0), tagStart, node.name))
+        return std::nullopt;
 
     const std::optional<qsizetype> stop = readAttributes(node, nameEnd, m_size, false);
     if (!stop)
@@ -304,6 +350,8 @@ std::optional<qsizetype> XmlParser::parseNode(TXmlNode& node, qsizetype pos, int
     ++pos; // past '>'
     qsizetype textEnd = scanTo(pos, m_size, '<');
     node.value = textValue(pos, textEnd);
+    if (!charge(textCost(node.value.size()), pos, node.name))
+        return std::nullopt;
     bool valueBlank = isBlank(node.value);
     pos = textEnd;
 
@@ -346,6 +394,8 @@ std::optional<qsizetype> XmlParser::parseNode(TXmlNode& node, qsizetype pos, int
         } else if (valueBlank && pos < m_size && at(pos) != '<') {
             textEnd = scanTo(pos, m_size, '<');
             node.value = textValue(pos, textEnd);
+            if (!charge(textCost(node.value.size()), pos, node.name))
+                return std::nullopt;
             valueBlank = isBlank(node.value);
             pos = textEnd;
         }
@@ -538,6 +588,7 @@ _XmlParseInfo& _XmlParseInfo::Reply()
         i.entities = &TXmlEntityTable::Default();
         i.escapeChar = '\\';
         i.forceParse = false;
+        i.maxTreeBytes = kXmlReplyTreeBytes;
         return i;
     }();
     return info;

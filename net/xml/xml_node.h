@@ -48,13 +48,18 @@ struct _XmlParseInfo {
     char escapeChar = '\\'; // 0: none
     bool forceParse = false;
 
+    // Bound on the memory the parsed tree may take, in bytes as estimated
+    // per node and attribute; 0: none. A parse that would pass it fails.
+    qsizetype maxTreeBytes = 0;
+
     bool errorOccurred = false;
     qsizetype errorPosition = -1; // offset in the parsed text
-    int errorCode = 0;            // 1 to 4, or kXmlErrorTooDeep
+    int errorCode = 0;            // 1 to 4, kXmlErrorTooDeep or kXmlErrorTooLarge
     QByteArray errorText;
 
     // The program-wide settings every server reply and order file is parsed
-    // with. GUI thread only; its error record keeps the run's first error.
+    // with, the tree bounded by kXmlReplyTreeBytes. GUI thread only; its
+    // error record keeps the run's first error.
     static _XmlParseInfo& Reply();
 };
 
@@ -82,6 +87,13 @@ public:
 inline constexpr int kXmlMaxDepth = 256;
 // Error code recorded for that failure, text "<name> is nested too deeply.".
 inline constexpr int kXmlErrorTooDeep = 5;
+// A reply is bounded by what its tree costs, not only by its length: a text
+// of small empty elements takes about 45 times its size as a tree. The
+// largest real replies (a history of 10 000 orders) take about a third of it.
+inline constexpr qsizetype kXmlReplyTreeBytes = qsizetype(64) << 20;
+// Error code recorded when a parse passes maxTreeBytes, text
+// "<name> makes the document too large.".
+inline constexpr int kXmlErrorTooLarge = 6;
 
 class TXmlNode {
 public:
