@@ -13,7 +13,7 @@ class TZelvioDoc;
 
 // The program's one main window. Its menu is menu 128; the folder tree,
 // thumbnails, view and bars join it as their features arrive.
-class TMainFrame final : public QMainWindow, public IDocViews {
+class TMainFrame final : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kMinWidth = 800;
@@ -33,10 +33,6 @@ public:
 
     // The order grid joins the window with its own feature; until then the
     // window has none to update.
-    bool HasOrderGrid() const override { return false; }
-    void RemoveFromOrderGrid(const TThumbData*) override {}
-    void RefreshOrder() override {}
-    void ShowOrderContents() override {}
 
 protected:
     void showEvent(QShowEvent* event) override;

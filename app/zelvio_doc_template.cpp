@@ -17,7 +17,6 @@ bool TZelvioDocTemplate::OpenNewDocument()
 {
     m_doc = std::make_unique<TZelvioDoc>();
     m_frame = std::make_unique<TMainFrame>(m_doc.get());
-    m_doc->SetViews(m_frame.get());
     if (!m_doc->OnNewDocument()) {
         m_frame.reset();
         m_doc.reset();

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "photos/thumb_data.h"
+
+#include <QImage>
+#include <QSize>
+
+#include <cstdint>
+#include <memory>
+
+namespace zv {
+
+// The photo item a preview shows: a TThumbData with zoom and pan and its own
+// display pictures. The picture is decoded once at a size that fits the
+// screen and the edits are re-applied to that reduced copy, so an edit shows
+// in milliseconds; the full-size picture is decoded only when a zoom needs
+// more pixels than the reduced copy has. Window thread only.
+class TThumbPreviewDataEx final : public TThumbData {
+public:
+    explicit TThumbPreviewDataEx(const QString &path = QString());
+    // Shares other's edits and order entries.
+    explicit TThumbPreviewDataEx(const TThumbData &other);
+    ~TThumbPreviewDataEx() override;
+
+    // Reads WorkPath: size, file size, the pan at the centre, and the
+    // pixels reduced to fit sourceBox, with the edits applied. False (and
+    // no picture) when the file is missing or cannot be decoded.
+    bool LoadPreview(QSize sourceBox);
+    // Re-applies the edits to the reduced copy (and to the full one when it
+    // is kept); call after any edit setter.
+    void RenderPreview();
+    // Turns the display clockwise by step quarter turns (1, 2, 3).
+    void Turn(int step);
+    // The turned, edited picture; with needScale above what the reduced copy
+    // holds, the full-size one (decoded on first need). Null without pixels.
+    const QImage &Display(double needScale = 0.0);
+    // Screen pixels per picture pixel the reduced copy can show unscaled.
+    double ReducedScale() const;
+    bool HasPicture() const { return !m_display.isNull(); }
+    // Lets go of the full-size copy (fit mode needs only the reduced one).
+    void DropFullSize();
+    // Bumped whenever the displayed pixels change.
+    uint64_t Generation() const { return m_generation; }
+
+    uint32_t FileSize = 0;
+    float Zoom = 1.0f;
+    int32_t PanX = 0;
+    int32_t PanY = 0;
+    bool FitToWindow = true;
+
+private:
+    QImage Render(const TImage &source) const;
+
+    std::unique_ptr<TImage> m_source;
+    std::unique_ptr<TImage> m_fullSource;
+    QImage m_display;
+    QImage m_fullDisplay;
+    uint64_t m_generation = 0;
+};
+
+} // namespace zv
