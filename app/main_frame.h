@@ -31,9 +31,6 @@ public:
     // The help page the "&Pomoc" command opens with the system's handler.
     static QString HelpPageAddress(const QString& serverBase);
 
-    // The order grid joins the window with its own feature; until then the
-    // window has none to update.
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -1,15 +1,13 @@
 #pragma once
 
+// The interfaces are complete here: whoever implements the factory needs them.
+#include "net/sending_order_dlg.h"
+#include "order/dispatch.h"
+#include "order/doc_seams.h"
+
 #include <memory>
 
 namespace zv {
-
-class IAdvertisementDialog;
-class ILoginDialog;
-class IOrderWizard;
-class IPaymentBrowser;
-class ISelectLabDialog;
-class ISendingOrderDlg;
 
 // Makes every dialog that the document and the dispatch open. The window
 // side sets one at start; tests set their own. A factory that returns null

@@ -4,23 +4,21 @@
 #include "app/message_box.h"
 #include "app/string_table.h"
 #include "dialogs/order_limits.h"
-#include "dialogs/sending_progress.h"
 #include "net/error_log.h"
+#include "net/sending_order_dlg.h"
 #include "net/server_connector.h"
+#include "app/event_pump.h"
+#include "order/dialog_factory.h"
 #include "order/upload_names.h"
 #include "order/zelvio_doc.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QSet>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <numeric>
-#include <thread>
 
 namespace zv {
 
@@ -72,24 +70,12 @@ TOrderDispatch::TOrderDispatch(TZelvioDoc& doc, _DispatchSeams seams) : m_doc(do
 
 void TOrderDispatch::Wait(int seconds)
 {
-    if (m_seams.wait) {
+    if (m_seams.wait)
         m_seams.wait(seconds);
-    } else if (QCoreApplication::instance()) {
+    else
         // The progress window stays painted and its cancel button is noted
         // meanwhile; the cancel takes effect when the wait is over.
-        QEventLoop loop;
-        QTimer::singleShot(std::chrono::seconds(seconds), &loop, &QEventLoop::quit);
-        loop.exec();
-    } else {
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    }
-}
-
-void TOrderDispatch::RemovePhoto(int index)
-{
-    if (m_seams.windows)
-        m_seams.windows->RemoveFromOrderGrid(m_doc.photos().GetAt(index));
-    m_doc.photos().RemoveAt(index);
+        PumpEventsFor(std::chrono::seconds(seconds));
 }
 
 DispatchOutcome TOrderDispatch::SendOrder(int number)
@@ -101,6 +87,10 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
         m_seams.makeConnector ? m_seams.makeConnector() : std::make_unique<TServerConnector>();
     TServerConnector& connector = *ownConnector;
     TThumbsArray& photos = m_doc.photos();
+    IDialogFactory* dialogs = DialogFactory();
+    TOrderEvents& events = m_doc.events();
+    // Made for the style switch before the wizard and kept for the payment page.
+    std::unique_ptr<IPaymentBrowser> browser;
 
     if (number == 0) {
         if (m_doc.login.isEmpty()) {
@@ -125,12 +115,15 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
         m_order.correctcolors = ConfigValue(connector, "ON_CORRECT_COLORS_OPTION") == u"1";
         if (m_doc.labId != 0)
             m_order.lab_id = m_doc.labId;
-        if (m_seams.browser)
-            m_seams.browser->SetNormalStyle();
-        const int result = m_seams.wizard ? m_seams.wizard->Run(m_doc, m_order, m_client) : 0;
+        browser = dialogs ? dialogs->MakePaymentBrowser() : nullptr;
+        if (browser)
+            browser->SetNormalStyle();
+        int result = 0;
+        if (const auto wizard = dialogs ? dialogs->MakeOrderWizard() : nullptr)
+            result = wizard->Run(m_doc, m_order, m_client);
         for (int i = photos.GetSize() - 1; i >= 0; --i)
             if (photos.GetAt(i)->GetFirstFormatPosition() == 0)
-                RemovePhoto(i);
+                m_doc.RemovePhoto(i);
         if (result != IOrderWizard::kFinished)
             return DispatchOutcome::NotStarted;
 
@@ -153,10 +146,10 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
     m_order.password = m_doc.password;
     m_order.price = m_doc.ComputeTotals(false).price;
 
-    ISendingOrderDlg* progress = m_seams.windows ? m_seams.windows->OpenProgress() : nullptr;
+    std::unique_ptr<ISendingOrderDlg> progress = dialogs ? dialogs->MakeSendingProgress() : nullptr;
     if (!progress)
         return DispatchOutcome::Stopped;
-    m_seams.windows->SetMainWindowVisible(false);
+    emit events.mainWindowVisibilityRequested(false);
     progress->Show();
 
     const QString temp = NetProgramFolder() + QStringLiteral("__temp__");
@@ -170,7 +163,7 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
             files.DeleteTree(temp);
             for (int i = 0; i < photos.GetSize(); ++i)
                 photos.GetAt(i)->RestoreFormats();
-            Close(connector, progress);
+            Close(connector, std::move(progress));
             return DispatchOutcome::OpenFailed;
         }
         orderNumber = m_order.order_id;
@@ -194,7 +187,7 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
         progress->SetCurrentFile(photo->DisplayName);
         const qint64 size = FileSize(photo->WorkPath);
         if (connector.SendOrderFile(m_order.login, m_order.password, orderNumber, photo->DisplayName,
-                                    photo->WorkPath, progress)) {
+                                    photo->WorkPath, progress.get())) {
             attempts = kAttempts;
             if (size != 0)
                 progress->SetProgress(position + quint64(size), false);
@@ -226,7 +219,7 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
         progress->SetCurrentFile(photo->DisplayName);
         const qint64 size = FileSize(photo->WorkPath);
         if (connector.SendOrderFile(m_order.login, m_order.password, orderNumber, photo->DisplayName,
-                                    photo->WorkPath, progress)) {
+                                    photo->WorkPath, progress.get())) {
             if (size != 0)
                 progress->SetProgress(position + quint64(size), false);
             if (m_temporaryFiles.contains(photo->WorkPath))
@@ -243,18 +236,17 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
     } else {
         const QString custom = ConfigValue(connector, "SEND_ORDER_FINISH_TEXT");
         ShowMessage(FinishText(custom.isEmpty() ? LoadString(32862) : custom, orderNumber), MsgIcon::Information);
-        if (!m_order.payment_extengine.isEmpty())
-            StartPayment(m_order, m_client, connector, connector.GetClientVersion(), m_seams.payment,
-                         m_seams.browser);
-        if (m_seams.windows)
-            for (int i = 0; i < photos.GetSize(); ++i)
-                m_seams.windows->RemoveFromOrderGrid(photos.GetAt(i));
-        photos.RemoveAll();
+        if (!m_order.payment_extengine.isEmpty()) {
+            if (!browser && dialogs)
+                browser = dialogs->MakePaymentBrowser();
+            StartPayment(m_order, m_client, connector, connector.GetClientVersion(), m_seams.payment, browser.get());
+        }
+        m_doc.RemoveAllPhotos();
     }
     for (int i = 0; i < photos.GetSize(); ++i)
         photos.GetAt(i)->RestoreFormats();
 
-    Close(connector, progress);
+    Close(connector, std::move(progress));
     return outcome;
 }
 
@@ -321,18 +313,20 @@ bool TOrderDispatch::Prepare(TServerConnector& connector, ISendingOrderDlg& prog
     return true;
 }
 
-void TOrderDispatch::Close(TServerConnector& connector, ISendingOrderDlg* progress)
+void TOrderDispatch::Close(TServerConnector& connector, std::unique_ptr<ISendingOrderDlg> progress)
 {
     progress->Hide();
-    m_seams.windows->CloseProgress(progress);
-    m_seams.windows->SetMainWindowVisible(true);
-    m_seams.windows->RefreshOrder(m_doc.ComputeTotals(false));
+    progress.reset();
+    TOrderEvents& events = m_doc.events();
+    emit events.mainWindowVisibilityRequested(true);
+    emit events.orderReset();
+    m_doc.ComputeTotals(false);
 
     if (m_doc.login.isEmpty())
         m_doc.clientInfo.punkty = ConfigValue(connector, "CLIENT_START_POINTS").toInt();
     else
         connector.GetClientInfo(m_doc.login, m_doc.password, m_doc.clientInfo);
-    m_seams.windows->SetPointsText(TZelvioDoc::PointsText(m_doc.clientInfo.punkty, GetCurrencyName()));
+    emit events.pointsChanged(TZelvioDoc::PointsText(m_doc.clientInfo.punkty, GetCurrencyName()));
 }
 
 } // namespace zv

@@ -2,8 +2,9 @@
 
 // Sending an order: checks, wizard, account, preparation of the files,
 // opening the order, uploads with retries and cancel, the final message,
-// payment and clean-up. Windows are reached through seams so that the
-// whole run is tested without a display.
+// payment and clean-up. Dialogs come from the dialog factory and the
+// windows follow the document's events, so the whole run is tested without
+// a display.
 
 #include "net/client_info.h"
 #include "net/order_info.h"
@@ -43,26 +44,11 @@ public:
     virtual void Show(const QString& address, const QString& formData, const QString& title) = 0;
 };
 
-// What the run needs of the main window.
-class IDispatchWindows {
-public:
-    virtual ~IDispatchWindows() = default;
-    // The sending window, shown without blocking; null when it cannot be made.
-    virtual ISendingOrderDlg* OpenProgress() = 0;
-    virtual void CloseProgress(ISendingOrderDlg* progress) = 0;
-    virtual void SetMainWindowVisible(bool visible) = 0;
-    // Called before a photo leaves the order.
-    virtual void RemoveFromOrderGrid(const TThumbData* photo) = 0;
-    // The order changed: grid, preview, formats bar and info bar figures.
-    virtual void RefreshOrder(const _OrderTotals& totals) = 0;
-    virtual void SetPointsText(const QString& text) = 0;
-};
-
+// What the run needs besides its dialogs (the dialog factory makes those: a
+// missing wizard counts as cancelled, a missing progress window ends the run
+// at once, a missing browser shows no payment page).
 struct _DispatchSeams {
-    IOrderWizard* wizard = nullptr;     // missing: the wizard counts as cancelled
-    IDispatchWindows* windows = nullptr; // missing: no progress window, the run ends at once
-    IPaymentBrowser* browser = nullptr;  // missing: no payment page is shown
-    // Waits between upload attempts, in seconds; sleeps when empty.
+    // Waits between upload attempts, in seconds; the event pump's wait when empty.
     std::function<void(int seconds)> wait;
     _PaymentConfig payment;
     // The connector of the run; a plain TServerConnector when empty.
@@ -91,10 +77,7 @@ public:
 
 private:
     bool Prepare(TServerConnector& connector, ISendingOrderDlg& progress, int number, const QString& temp);
-    bool Upload(TServerConnector& connector, ISendingOrderDlg& progress, int number, int index,
-                qint64 size);
-    void Close(TServerConnector& connector, ISendingOrderDlg* progress);
-    void RemovePhoto(int index);
+    void Close(TServerConnector& connector, std::unique_ptr<ISendingOrderDlg> progress);
     void Wait(int seconds);
 
     TZelvioDoc& m_doc;

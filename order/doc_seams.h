@@ -8,8 +8,6 @@
 
 namespace zv {
 
-class TThumbData;
-
 // What the login dialog shows and gives back.
 struct _LoginFields {
     QString user;
@@ -43,28 +41,6 @@ class IAdvertisementDialog {
 public:
     virtual ~IAdvertisementDialog() = default;
     virtual void Show(const QString& address) = 0;
-};
-
-// What the document needs of the main window's views.
-class IDocViews {
-public:
-    virtual ~IDocViews() = default;
-    // The main view exists and has its order grid.
-    virtual bool HasOrderGrid() const = 0;
-    // Called before the document deletes the photo from the order.
-    virtual void RemoveFromOrderGrid(const TThumbData* photo) = 0;
-    // The order changed as a whole (a restore): grid, formats bar, info bar.
-    virtual void RefreshOrder() = 0;
-    // Switch the main view to the order contents (command 32786).
-    virtual void ShowOrderContents() = 0;
-};
-
-// The dialogs of the start of work; none is owned. A missing dialog behaves
-// as closed without a choice (login: new user).
-struct TDocDialogs {
-    ILoginDialog* login = nullptr;
-    ISelectLabDialog* selectLab = nullptr;
-    IAdvertisementDialog* advertisement = nullptr;
 };
 
 } // namespace zv

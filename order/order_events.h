@@ -15,6 +15,10 @@ class TOrderEvents final : public QObject {
 public:
     using QObject::QObject;
 
+    // Some view shows the order's photos: a view that does listens to
+    // photoAboutToBeRemoved, as it must drop a photo before it goes.
+    bool HasOrderView() const;
+
 signals:
     // A photo joined the order at index.
     void photoAdded(int index);

@@ -264,15 +264,13 @@ bool TZelvioDoc::RestoreOrder(TXmlNode& document, int number)
     }
     // Restored quantities were set on the photos; the order's totals follow.
     RecountFormats();
-    if (m_views)
-        m_views->RefreshOrder();
+    emit m_events.orderReset();
     // Emptying the working file for a sent order would lose a saved one.
     if (number == 0)
         SaveOrderFile(document, 0);
     if (!errors.isEmpty())
         ShowMessage(errors, MsgIcon::Warning);
-    if (m_views)
-        m_views->ShowOrderContents();
+    emit m_events.showOrderContentsRequested();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "imaging/imaging_library.h"
 #include "net/lenient_number.h"
 #include "net/server_connector.h"
+#include "order/dialog_factory.h"
 
 #include <QDebug>
 #include <QDir>
@@ -60,10 +61,13 @@ bool TZelvioDoc::OnNewDocument()
 {
     TServerConnector connector;
 
+    IDialogFactory* dialogs = DialogFactory();
     bool ok = false;
     const QString advertisement = ConfigValue(connector, "ADVERTISEMENT_START", &ok);
-    if (ok && !advertisement.isEmpty() && m_dialogs.advertisement)
-        m_dialogs.advertisement->Show(advertisement);
+    if (ok && !advertisement.isEmpty() && dialogs) {
+        if (const auto dialog = dialogs->MakeAdvertisement())
+            dialog->Show(advertisement);
+    }
 
     _LoginFields fields;
     fields.user = NonNull(settings().LastUser());
@@ -75,7 +79,11 @@ bool TZelvioDoc::OnNewDocument()
         fields.remember = true;
     }
 
-    LoginLoop(connector, fields);
+    {
+        const std::unique_ptr<ILoginDialog> dialog = dialogs ? dialogs->MakeLogin() : nullptr;
+        LoginLoop(connector, dialog.get(), fields);
+    }
+    emit m_events.loginChanged(login);
 
     sessionOpenPrice = LenientDouble(ConfigValue(connector, "SESSION_OPEN_PRICE").toLatin1());
 
@@ -91,10 +99,10 @@ bool TZelvioDoc::OnNewDocument()
     return true;
 }
 
-void TZelvioDoc::LoginLoop(TServerConnector& connector, _LoginFields& fields)
+void TZelvioDoc::LoginLoop(TServerConnector& connector, ILoginDialog* dialog, _LoginFields& fields)
 {
     for (;;) {
-        const LoginResult result = m_dialogs.login ? m_dialogs.login->Run(fields) : LoginResult::NewUser;
+        const LoginResult result = dialog ? dialog->Run(fields) : LoginResult::NewUser;
         if (result == LoginResult::Ok) {
             login = NonNull(fields.user);
             password = NonNull(fields.password);
@@ -136,10 +144,11 @@ void TZelvioDoc::FetchPrices(TServerConnector& connector)
     }
 
     std::vector<_LabInfo> labs;
-    if (!connector.GetLaboratories(QStringLiteral(""), labs) || labs.empty() || !m_dialogs.selectLab)
+    if (!connector.GetLaboratories(QStringLiteral(""), labs) || labs.empty())
         return;
+    const std::unique_ptr<ISelectLabDialog> dialog = DialogFactory() ? DialogFactory()->MakeSelectLab() : nullptr;
     QString chosen;
-    if (!m_dialogs.selectLab->Run(labs, chosen))
+    if (!dialog || !dialog->Run(labs, chosen))
         return;
     labId = LenientInt(chosen.toLatin1());
     connector.GetPrices(login, password, promoCode, m_priceList, NonNull(chosen));
@@ -197,13 +206,28 @@ _OrderTotals TZelvioDoc::ComputeTotals(bool removeEmpty)
             if (m_priceList.IsValidIndex(format))
                 totals.price += float(quantity) * m_priceList.GetAt(format).GetUnitPrice(m_photos.GetFormatTotal(format));
         }
-        if (!hasPrints && removeEmpty && m_views && m_views->HasOrderGrid()) {
-            m_views->RemoveFromOrderGrid(photo);
-            m_photos.RemoveAt(i);
-        }
+        if (!hasPrints && removeEmpty && m_events.HasOrderView())
+            RemovePhoto(i);
     }
     totals.bytes = m_photos.TotalSize;
+    emit m_events.totalsChanged(totals);
     return totals;
+}
+
+void TZelvioDoc::RemovePhoto(int index)
+{
+    const TThumbData* photo = m_photos.GetAt(index);
+    if (!photo)
+        return;
+    emit m_events.photoAboutToBeRemoved(photo);
+    m_photos.RemoveAt(index);
+}
+
+void TZelvioDoc::RemoveAllPhotos()
+{
+    for (int i = 0; i < m_photos.GetSize(); ++i)
+        emit m_events.photoAboutToBeRemoved(m_photos.GetAt(i));
+    m_photos.RemoveAll();
 }
 
 bool TZelvioDoc::SetQuantity(const QString& path, int format, int quantity)
@@ -211,12 +235,14 @@ bool TZelvioDoc::SetQuantity(const QString& path, int format, int quantity)
     TThumbData* photo = m_photos.Find(path);
     if (!photo) {
         const int index = m_photos.AddFile(path);
-        photo = index < 0 ? nullptr : m_photos.GetAt(index);
+        if (index < 0)
+            return false;
+        photo = m_photos.GetAt(index);
+        emit m_events.photoAdded(index);
     }
-    if (!photo)
-        return false;
     photo->SetQuantity(format, quantity);
     m_photos.CountFormat(format);
+    emit m_events.photoChanged(photo);
     return true;
 }
 

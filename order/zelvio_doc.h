@@ -3,6 +3,7 @@
 #include "net/client_info.h"
 #include "order/dispatch.h"
 #include "order/doc_seams.h"
+#include "order/order_events.h"
 #include "order/price_list.h"
 #include "photos/thumbs_array.h"
 
@@ -26,8 +27,9 @@ struct _OrderTotals {
 
 // The application's single document: the order being built, the login, the
 // laboratory's price list, the client record and the order file. Window
-// thread only. Dialogs, message boxes and views are reached through seams,
-// so the whole start of work runs without a window.
+// thread only. Dialogs come from the dialog factory and message boxes from
+// their seam; the windows that show the order follow events(). So the whole
+// start of work runs without a window.
 class TZelvioDoc {
 public:
     // Starts the imaging library; the destructor shuts it down and unloads it.
@@ -36,9 +38,9 @@ public:
     TZelvioDoc(const TZelvioDoc&) = delete;
     TZelvioDoc& operator=(const TZelvioDoc&) = delete;
 
-    // Seams, none owned; set them before OnNewDocument.
-    void SetDialogs(const TDocDialogs& dialogs) { m_dialogs = dialogs; }
-    void SetViews(IDocViews* views) { m_views = views; }
+    // What changes in the order, for the windows that show it.
+    TOrderEvents& events() { return m_events; }
+
     // The settings the login is remembered in; null: the user's settings.
     void SetSettings(Settings* settings) { m_settings = settings; }
     // The folder the working folder is made in; a null text (the default)
@@ -54,13 +56,18 @@ public:
     // Prints, price (open price plus each entry priced by its format's tier
     // for the format's total over the whole order) and bytes. Entries whose
     // format lies outside the price list count as prints but are not priced.
-    // With removeEmpty and an order grid, photos without any print leave the
-    // order.
+    // With removeEmpty and a view of the order (TOrderEvents::HasOrderView),
+    // photos without any print leave the order. Emits totalsChanged: a slot
+    // of it must not call ComputeTotals again.
     _OrderTotals ComputeTotals(bool removeEmpty);
     // Sets the quantity of the order's photo for path in format, adding the
     // photo first when it is not in the order; recounts the format's total.
     // False when the photo is not in the order and its file cannot be added.
     bool SetQuantity(const QString& path, int format, int quantity);
+    // Removes the photo at index from the order, telling the views first.
+    void RemovePhoto(int index);
+    // Removes every photo, telling the views first.
+    void RemoveAllPhotos();
     // Recounts the order's per-format totals for every format in use.
     void RecountFormats();
     // The client's points and their money value: "%dpkt = %.2f%s".
@@ -87,7 +94,7 @@ public:
     bool RestoreOrder(TXmlNode& document, int number = 0);
     // Prepares and sends the order: number 0 as a new order, another number
     // the files that order on the server still lacks. Reports to the user.
-    DispatchOutcome SendOrder(int number, _DispatchSeams seams);
+    DispatchOutcome SendOrder(int number, _DispatchSeams seams = {});
 
     // The file of an order number.
     QString OrderFilePathFor(int number) const;
@@ -109,7 +116,7 @@ public:
     int32_t labId = 0;
 
 private:
-    void LoginLoop(TServerConnector& connector, _LoginFields& fields);
+    void LoginLoop(TServerConnector& connector, ILoginDialog* dialog, _LoginFields& fields);
     void FetchPrices(TServerConnector& connector);
     void RememberLogin(const _LoginFields& fields);
     bool MakeWorkingFolder();
@@ -119,8 +126,7 @@ private:
     uintptr_t m_imagingToken = 0;
     TPriceList m_priceList;
 
-    TDocDialogs m_dialogs;
-    IDocViews* m_views = nullptr;
+    TOrderEvents m_events;
     Settings* m_settings = nullptr;
     std::unique_ptr<Settings> m_ownSettings;
     QString m_documentsFolder;

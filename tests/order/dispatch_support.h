@@ -1,14 +1,16 @@
 #pragma once
 
 // Fakes and a session fixture for sending orders end to end against the
-// reference server: a wizard, the main window with its sending window, a
-// connector that keeps what it sent, and real photo files.
+// reference server: a dialog factory with a wizard, a sending window and a
+// browser, the windows' view of the order's events, a connector that keeps
+// what it sent, and real photo files.
 
 #include "dialogs/sending_progress.h"
 #include "imaging/imaging_library.h"
 #include "net/error_log.h"
 #include "net/server_address.h"
 #include "net/server_connector.h"
+#include "order/dialog_factory.h"
 #include "order/dispatch.h"
 #include "order/zelvio_doc.h"
 #include "tests/net/labserver_process.h"
@@ -55,30 +57,49 @@ protected:
     }
 };
 
-class FakeWizard final : public IOrderWizard {
-public:
-    int result = kFinished;
+// What the wizard answers, and how often it ran.
+struct WizardScript {
+    int result = IOrderWizard::kFinished;
     QString extengine;
     int runs = 0;
+};
+
+class FakeWizard final : public IOrderWizard {
+public:
+    explicit FakeWizard(WizardScript& script) : m_script(script) {}
     int Run(TZelvioDoc&, _OrderInfo& order, _ClientInfo& client) override
     {
-        ++runs;
+        ++m_script.runs;
         order.payment_id = 2;
-        order.payment_extengine = extengine;
+        order.payment_extengine = m_script.extengine;
         order.remarks = QStringLiteral("Bez ramek");
         client.imie = QStringLiteral("Jan");
-        return result;
+        return m_script.result;
     }
+
+private:
+    WizardScript& m_script;
+};
+
+// What the windows saw of a run: the sending window made and gone, the main
+// window's visibility, refreshes and the points text from the order's events.
+struct WindowsLog {
+    struct {
+        int cancelAtFile = -1; // the user cancels when the upload of this file begins
+    } progress;
+    bool opened = false;
+    bool closed = false;
+    bool mainVisible = true;
+    int refreshes = 0;
+    QString points;
 };
 
 // The sending window's logic with a user who presses cancel (and says Yes)
 // when the upload of file number cancelAtFile begins.
 class FakeProgress final : public TSendingProgress {
 public:
-    int cancelAtFile = -1;
-    int uploadFiles = 0;
-    bool uploading = false;
-    bool cancelled = false;
+    explicit FakeProgress(WindowsLog& log) : m_log(log) { m_log.opened = true; }
+    ~FakeProgress() override { m_log.closed = true; }
 
     void SetStatusText(const QString& text) override
     {
@@ -88,46 +109,62 @@ public:
     void SetCurrentFile(const QString& name) override
     {
         TSendingProgress::SetCurrentFile(name);
-        if (uploading && ++uploadFiles == cancelAtFile)
+        if (uploading && ++uploadFiles == m_log.progress.cancelAtFile)
             cancelled = true;
     }
     bool IsCancelled() const override { return cancelled; }
+
+    int uploadFiles = 0;
+    bool uploading = false;
+    bool cancelled = false;
+
+private:
+    WindowsLog& m_log;
 };
 
-class FakeWindows final : public IDispatchWindows {
-public:
-    FakeProgress progress;
-    bool opened = false;
-    bool closed = false;
-    bool mainVisible = true;
-    int refreshes = 0;
-    QString points;
-
-    ISendingOrderDlg* OpenProgress() override
-    {
-        opened = true;
-        return &progress;
-    }
-    void CloseProgress(ISendingOrderDlg*) override { closed = true; }
-    void SetMainWindowVisible(bool visible) override { mainVisible = visible; }
-    void RemoveFromOrderGrid(const TThumbData*) override {}
-    void RefreshOrder(const _OrderTotals&) override { ++refreshes; }
-    void SetPointsText(const QString& text) override { points = text; }
-};
-
-class FakeBrowser final : public IPaymentBrowser {
-public:
+struct BrowserLog {
     int normalStyle = 0;
     QStringList addresses;
     QStringList forms;
     QStringList titles;
-    void SetNormalStyle() override { ++normalStyle; }
+};
+
+class FakeBrowser final : public IPaymentBrowser {
+public:
+    explicit FakeBrowser(BrowserLog& log) : m_log(log) {}
+    void SetNormalStyle() override { ++m_log.normalStyle; }
     void Show(const QString& address, const QString& formData, const QString& title) override
     {
-        addresses << address;
-        forms << formData;
-        titles << title;
+        m_log.addresses << address;
+        m_log.forms << formData;
+        m_log.titles << title;
     }
+
+private:
+    BrowserLog& m_log;
+};
+
+// The dialogs of a run, installed as the process's factory while it lives.
+class FakeDialogs final : public IDialogFactory {
+public:
+    FakeDialogs(WizardScript& wizard, WindowsLog& windows, BrowserLog& browser)
+        : m_wizard(wizard), m_windows(windows), m_browser(browser)
+    {
+        SetDialogFactory(this);
+    }
+    ~FakeDialogs() override { SetDialogFactory(nullptr); }
+
+    std::unique_ptr<ILoginDialog> MakeLogin() override { return nullptr; }
+    std::unique_ptr<ISelectLabDialog> MakeSelectLab() override { return nullptr; }
+    std::unique_ptr<IAdvertisementDialog> MakeAdvertisement() override { return nullptr; }
+    std::unique_ptr<IOrderWizard> MakeOrderWizard() override { return std::make_unique<FakeWizard>(m_wizard); }
+    std::unique_ptr<IPaymentBrowser> MakePaymentBrowser() override { return std::make_unique<FakeBrowser>(m_browser); }
+    std::unique_ptr<ISendingOrderDlg> MakeSendingProgress() override { return std::make_unique<FakeProgress>(m_windows); }
+
+private:
+    WizardScript& m_wizard;
+    WindowsLog& m_windows;
+    BrowserLog& m_browser;
 };
 
 // A picture with detail, so that JPEG files are of realistic size.
@@ -176,6 +213,11 @@ protected:
     void MakeOrder()
     {
         m_doc = std::make_unique<TZelvioDoc>();
+        TOrderEvents& events = m_doc->events();
+        QObject::connect(&events, &TOrderEvents::mainWindowVisibilityRequested,
+                         [this](bool visible) { m_windows.mainVisible = visible; });
+        QObject::connect(&events, &TOrderEvents::orderReset, [this] { ++m_windows.refreshes; });
+        QObject::connect(&events, &TOrderEvents::pointsChanged, [this](const QString& text) { m_windows.points = text; });
         m_doc->login = "demo";
         m_doc->password = "demo";
         m_doc->workingFolder = Path("work");
@@ -210,9 +252,6 @@ protected:
     _DispatchSeams Seams()
     {
         _DispatchSeams seams;
-        seams.wizard = &m_wizard;
-        seams.windows = &m_windows;
-        seams.browser = &m_browser;
         seams.wait = [this](int seconds) { m_waits.push_back(seconds); };
         seams.makeConnector = [this] {
             auto connector = std::make_unique<KeepingConnector>();
@@ -285,9 +324,10 @@ protected:
     RecordingMessageBox m_messages;
     std::unique_ptr<TZelvioDoc> m_doc;
     QStringList m_paths;
-    FakeWizard m_wizard;
-    FakeWindows m_windows;
-    FakeBrowser m_browser;
+    WizardScript m_wizard;
+    WindowsLog m_windows;
+    BrowserLog m_browser;
+    FakeDialogs m_dialogs{m_wizard, m_windows, m_browser};
     std::vector<int> m_waits;
     std::map<QString, QByteArray> m_received;
     std::map<QString, int> m_accepted;

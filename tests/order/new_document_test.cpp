@@ -1,6 +1,7 @@
 #include "app/settings.h"
 #include "net/server_address.h"
 #include "net/server_connector.h"
+#include "order/dialog_factory.h"
 #include "order/zelvio_doc.h"
 #include "order_test_support.h"
 #include "../net/labserver_process.h"
@@ -93,6 +94,30 @@ private:
     Journal& m_journal;
 };
 
+// Hands out the scripted dialogs of one start of work.
+class ScriptedDialogs final : public IDialogFactory {
+public:
+    ScriptedDialogs(std::unique_ptr<ILoginDialog> login, std::unique_ptr<ISelectLabDialog> lab,
+                    std::unique_ptr<IAdvertisementDialog> advert)
+        : m_login(std::move(login)), m_lab(std::move(lab)), m_advert(std::move(advert))
+    {
+        SetDialogFactory(this);
+    }
+    ~ScriptedDialogs() override { SetDialogFactory(nullptr); }
+
+    std::unique_ptr<ILoginDialog> MakeLogin() override { return std::move(m_login); }
+    std::unique_ptr<ISelectLabDialog> MakeSelectLab() override { return std::move(m_lab); }
+    std::unique_ptr<IAdvertisementDialog> MakeAdvertisement() override { return std::move(m_advert); }
+    std::unique_ptr<IOrderWizard> MakeOrderWizard() override { return nullptr; }
+    std::unique_ptr<IPaymentBrowser> MakePaymentBrowser() override { return nullptr; }
+    std::unique_ptr<ISendingOrderDlg> MakeSendingProgress() override { return nullptr; }
+
+private:
+    std::unique_ptr<ILoginDialog> m_login;
+    std::unique_ptr<ISelectLabDialog> m_lab;
+    std::unique_ptr<IAdvertisementDialog> m_advert;
+};
+
 class NewDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -125,16 +150,13 @@ protected:
     // Runs the start of work with the given dialogs.
     bool Run(std::deque<ScriptedLogin::Answer> answers, const QString& labChoice)
     {
-        ScriptedLogin loginDlg(m_journal, std::move(answers));
-        ScriptedLab labDlg(m_journal, labChoice);
-        RecordingAdvert advert(m_journal);
-        m_doc.SetDialogs({&loginDlg, &labDlg, &advert});
+        ScriptedDialogs dialogs(std::make_unique<ScriptedLogin>(m_journal, std::move(answers)),
+                                std::make_unique<ScriptedLab>(m_journal, labChoice),
+                                std::make_unique<RecordingAdvert>(m_journal));
         m_doc.SetSettings(&m_settings);
         m_doc.SetDocumentsFolder(m_documents);
         m_box.SetArgument(m_documents + "/Zelvio");
-        const bool result = m_doc.OnNewDocument();
-        m_doc.SetDialogs({});
-        return result;
+        return m_doc.OnNewDocument();
     }
 
     QString Stored(const char* key) const

@@ -68,17 +68,23 @@ INSTANTIATE_TEST_SUITE_P(
         TotalsCase{"FormatBeyondThePriceListIsNotPriced", {{0, 0, 1}, {0, 5, 3}}, 4, 0.5f}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class FakeViews final : public IDocViews {
+// The order grid as the document sees it: a listener to removals.
+class FakeOrderGrid {
 public:
-    bool HasOrderGrid() const override { return hasGrid; }
-    void RemoveFromOrderGrid(const TThumbData* photo) override { removed.push_back(photo->Path); }
-    void RefreshOrder() override { ++refreshed; }
-    void ShowOrderContents() override { ++shown; }
+    explicit FakeOrderGrid(TOrderEvents& events) : m_events(events) { Show(true); }
+    void Show(bool shown)
+    {
+        QObject::disconnect(m_connection);
+        if (shown)
+            m_connection = QObject::connect(&m_events, &TOrderEvents::photoAboutToBeRemoved,
+                                            [this](const TThumbData* photo) { removed.push_back(photo->Path); });
+    }
 
-    bool hasGrid = true;
     std::vector<QString> removed;
-    int refreshed = 0;
-    int shown = 0;
+
+private:
+    TOrderEvents& m_events;
+    QMetaObject::Connection m_connection;
 };
 
 TEST(Totals, RemovalDropsPhotosWithoutPrintsOnlyWhenAskedAndWithAnOrderGrid)
@@ -90,17 +96,16 @@ TEST(Totals, RemovalDropsPhotosWithoutPrintsOnlyWhenAskedAndWithAnOrderGrid)
     FillPriceList(doc.priceList());
     doc.SetQuantity(a, 0, 0);
     doc.SetQuantity(b, 1, 2);
-    FakeViews views;
-    doc.SetViews(&views);
+    FakeOrderGrid views(doc.events());
 
     EXPECT_EQ(doc.ComputeTotals(false).bytes, 1300);
     EXPECT_EQ(doc.photos().GetSize(), 2);
 
-    views.hasGrid = false;
+    views.Show(false);
     doc.ComputeTotals(true);
     EXPECT_EQ(doc.photos().GetSize(), 2);
 
-    views.hasGrid = true;
+    views.Show(true);
     const _OrderTotals totals = doc.ComputeTotals(true);
     EXPECT_EQ(doc.photos().GetSize(), 1);
     EXPECT_EQ(doc.photos().GetAt(0)->Path, b);
