@@ -123,7 +123,8 @@ void TThumbsCtrl::InvalidateItem(int index)
 
 void TThumbsCtrl::StartLoader()
 {
-    if (ItemCount() == 0)
+    // A hidden grid has no visible cells; showing it starts the loader.
+    if (ItemCount() == 0 || !isVisible())
         return;
     const QList<int> visible = m_layout.VisibleIndexes();
     if (visible.isEmpty())
@@ -153,13 +154,13 @@ void TThumbsCtrl::Relayout()
 {
     m_layout.Layout(viewport()->size(), ItemCount());
     QScrollBar *bar = verticalScrollBar();
-    {
-        // The bar follows the layout here; scrollContentsBy must not echo it.
-        const QSignalBlocker block(bar);
-        bar->setRange(0, m_layout.ScrollMax());
-        bar->setPageStep(m_layout.PageStep());
-        bar->setValue(m_layout.ScrollPos());
-    }
+    // The bar follows the layout here; scrollContentsBy must not echo it.
+    // (Its signals stay on: the area shows and hides it by its range.)
+    m_syncingBar = true;
+    bar->setRange(0, m_layout.ScrollMax());
+    bar->setPageStep(m_layout.PageStep());
+    bar->setValue(m_layout.ScrollPos());
+    m_syncingBar = false;
     viewport()->update();
     StartLoader();
 }
@@ -171,6 +172,8 @@ void TThumbsCtrl::NotifySelectionChanged()
 
 void TThumbsCtrl::scrollContentsBy(int, int)
 {
+    if (m_syncingBar)
+        return;
     if (m_layout.SetScrollPos(verticalScrollBar()->value())) {
         viewport()->update();
         StartLoader();
@@ -224,6 +227,12 @@ const TThumbsCtrl::Label &TThumbsCtrl::LabelOf(int index, const TThumbData &item
         label.width = metrics.horizontalAdvance(label.shown);
     }
     return label;
+}
+
+QString TThumbsCtrl::ShownName(int index)
+{
+    const TThumbData *item = m_items ? m_items->GetAt(index) : nullptr;
+    return item ? LabelOf(index, *item).shown : QString();
 }
 
 void TThumbsCtrl::paintEvent(QPaintEvent *event)

@@ -26,7 +26,8 @@
 //   StartLoader()/StopLoader()   decode the visible thumbnails / stop
 //                           (waits, keeping the window alive). The grid also
 //                           starts the loader itself on show, resize, scroll
-//                           and collection changes.
+//                           and collection changes; a hidden grid loads
+//                           nothing.
 // Signals:
 //   selectionChanged()      the user changed the selection (mouse, keys,
 //                           Ctrl+A); the host tells the document.
@@ -76,6 +77,8 @@ public:
     const TGridLayout &GridLayout() const { return m_layout; }
     // The cell of an item in viewport coordinates (empty when scrolled away).
     QRect CellRect(int index) const { return m_layout.CellRect(index); }
+    // The name as the label shows it (cut with an ellipsis when too long).
+    QString ShownName(int index);
     void SetSelectable(bool selectable) { m_selectable = selectable; }
     QColor SelectionColor() const { return m_selectionColor; }
 
@@ -148,6 +151,7 @@ private:
     QPoint m_pressPos;
     QPoint m_bandEnd;
     int m_wheelRemainder = 0;
+    bool m_syncingBar = false;
 };
 
 } // namespace zv
