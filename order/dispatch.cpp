@@ -40,12 +40,6 @@ qint64 FileSize(const QString& path)
     return info.exists() ? info.size() : 0;
 }
 
-bool IsReadableNonEmpty(const QString& path)
-{
-    QFile file(path);
-    return file.size() > 0 && file.open(QIODevice::ReadOnly);
-}
-
 // The final message. The server's text is used as a format for the order
 // number only: its first "%d" takes the number and nothing else in it is
 // interpreted, so a stray "%s" cannot read past the arguments.
@@ -299,9 +293,7 @@ bool TOrderDispatch::Prepare(TServerConnector& connector, ISendingOrderDlg& prog
         if (modified || reencode) {
             if (quality > 0)
                 photo->JpegQuality = quality;
-            photo->PrepareFile(temp, false, scale, photo->DisplayName);
-            if (!IsReadableNonEmpty(photo->WorkPath))
-                photo->PrepareFile(temp, true, scale, photo->DisplayName);
+            photo->PreparePrintFile(temp, scale, photo->DisplayName);
             if (InFolder(photo->WorkPath, temp))
                 m_temporaryFiles.append(photo->WorkPath);
         }

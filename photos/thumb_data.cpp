@@ -2,6 +2,7 @@
 
 #include "imaging/imaging_library.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -49,6 +50,24 @@ int OrientationSteps(const TImage &image)
     case 8: return 3;
     default: return 0;
     }
+}
+
+// Why the print file of source could not be rendered into target.
+QString RenderFailure(const QString &source, const QString &target)
+{
+    const QFileInfo written(target);
+    if (written.isFile() && written.size() == 0)
+        return QStringLiteral("the written file is empty");
+    if (!IsImagingLibraryLoaded())
+        return QStringLiteral("the imaging library is not loaded");
+    ZvGuid clsid{};
+    if (FindEncoder(written.suffix(), &clsid) < 0)
+        return QStringLiteral("no encoder for \"%1\"").arg(written.suffix());
+    if (!QFileInfo(source).isFile())
+        return QStringLiteral("the photo is not a regular file");
+    if (!TImage::FromFile(source))
+        return QStringLiteral("the photo cannot be decoded");
+    return QStringLiteral("the file cannot be written into %1").arg(written.absolutePath());
 }
 
 uint64_t NextSerial()
@@ -431,17 +450,17 @@ bool TThumbData::WritePrintFile(const QString &source, const QString &target, bo
     return zv::WritePrintFile(source, target, copyAsIs, scale, RenderParams());
 }
 
-bool TThumbData::PrepareFile(const QString &folder, bool copyAsIs, double scale, const QString &name)
+QString TThumbData::PrintFileTarget(const QString &folder, const QString &name) const
 {
-    const QFileInfo work(WorkPath);
-    const QString fileName = work.fileName();
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot < 0 ? fileName : fileName.left(dot);
-    const QString extension = dot < 0 ? QString() : fileName.mid(dot);
     QString dir = folder;
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
-    const QString target = dir + (name.isEmpty() ? base + extension : name);
+    return dir + (name.isEmpty() ? QFileInfo(WorkPath).fileName() : name);
+}
+
+bool TThumbData::PrepareFile(const QString &folder, bool copyAsIs, double scale, const QString &name)
+{
+    const QString target = PrintFileTarget(folder, name);
     if (!WritePrintFile(Path, target, copyAsIs, scale))
         return false;
     // A copy keeps the user file's permissions; the working copy must be ours.
@@ -452,12 +471,16 @@ bool TThumbData::PrepareFile(const QString &folder, bool copyAsIs, double scale,
 
 bool TThumbData::PreparePrintFile(const QString &folder, double scale, const QString &name)
 {
-    if (PrepareFile(folder, false, scale, name)) {
-        const QFileInfo written(WorkPath);
+    const bool rendered = PrepareFile(folder, false, scale, name);
+    if (rendered) {
         QFile probe(WorkPath);
-        if (written.size() > 0 && probe.open(QIODevice::ReadOnly))
+        if (probe.size() > 0 && probe.open(QIODevice::ReadOnly))
             return true;
     }
+    const QString target = PrintFileTarget(folder, name);
+    qWarning().noquote() << "print file" << target << "not rendered from" << Path << "("
+                         << (rendered ? QStringLiteral("it cannot be read back") : RenderFailure(Path, target))
+                         << "); the original goes instead";
     return PrepareFile(folder, true, scale, name);
 }
 

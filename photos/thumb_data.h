@@ -103,8 +103,8 @@ public:
     // and makes it WorkPath; false leaves WorkPath as it was.
     bool PrepareFile(const QString &folder, bool copyAsIs, double scale, const QString &name = QString());
     // What the dispatch does: render, and when the result is missing,
-    // unreadable or empty, copy the user's file instead. False only when
-    // even the copy failed.
+    // unreadable or empty, log why and copy the user's file instead. False
+    // only when even the copy failed.
     bool PreparePrintFile(const QString &folder, double scale, const QString &name = QString());
 
     static void FitSize(int w, int h, int boxWidth, int boxHeight, int *fittedWidth, int *fittedHeight);
@@ -125,6 +125,8 @@ public:
 
 protected:
     TRenderParams RenderParams() const;
+    // Where PrepareFile writes: folder, then name or WorkPath's file name.
+    QString PrintFileTarget(const QString &folder, const QString &name) const;
     // Exchanges Image under the guard.
     void SetImage(std::unique_ptr<TImage> image);
     void SetReady(bool ready);

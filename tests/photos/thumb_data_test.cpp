@@ -1,6 +1,7 @@
 #include "photos/thumb_data.h"
 #include "tests/imaging/test_pictures.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 
@@ -220,6 +221,37 @@ TEST_F(PhotoPictureTest, UndecodableFileEndsLoadedWithZeroSize)
     QImage canvas(10, 10, QImage::Format_RGB32);
     QPainter painter(&canvas);
     EXPECT_FALSE(item.DrawImage(painter, 0, 0, 10, 10));
+}
+
+QStringList g_log;
+
+// A picture that cannot be rendered goes as the user's own file, and the log
+// says why.
+TEST_F(PhotoPictureTest, UnrenderablePrintFileIsLoggedAndTheOriginalGoes)
+{
+    const QString path = Path("broken.jpg");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+    const QString out = Path("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    TThumbData item(path);
+
+    g_log.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) { g_log << text; });
+    const bool prepared = item.PreparePrintFile(out, 0.5, "1.jpg");
+    qInstallMessageHandler(previous);
+
+    ASSERT_TRUE(prepared);
+    EXPECT_EQ(item.WorkPath, out + "/1.jpg");
+    QFile copy(item.WorkPath);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "not a picture");
+    ASSERT_EQ(g_log.size(), 1) << g_log.join("\n").toStdString();
+    EXPECT_TRUE(g_log[0].contains("the photo cannot be decoded")) << g_log[0].toStdString();
+    EXPECT_TRUE(g_log[0].contains(path)) << g_log[0].toStdString();
 }
 
 } // namespace
