@@ -257,7 +257,8 @@ int TThumbPreview::TopReserve() const
 {
     if (m_toolMode != kToolCrop || !HasPicture())
         return 0;
-    return LabelBoxSize(QStringLiteral("Ag")).height() + kLabelRowGap;
+    // Room for the tracker's handles above a frame at the picture's top.
+    return LabelBoxSize(QStringLiteral("Ag")).height() + kLabelRowGap + std::max(3, width() / 100);
 }
 
 void TThumbPreview::PaintCrop(QPainter &painter, const TViewTransform &t, const TRect &crop, int opacity,
@@ -312,13 +313,19 @@ void TThumbPreview::PaintOverlay(QPainter &painter, const TViewTransform &t)
                 fill = palette().color(QPalette::Active, QPalette::Highlight);
                 fill.setAlpha(0xB4);
             }
-            if (l.key > 3) {
-                PaintLabelBox(painter, l.rect.adjusted(kMarker + 2, 0, 0, 0), l.text, fill);
+            if (l.key != 2 && l.key != 3) {
+                // Text right of a square that shows the crop's print quality.
+                PaintLabelBox(painter, l.rect, QString(), fill);
                 painter.save();
-                painter.setPen(QColor::fromRgba(0xC8141414));
-                painter.setBrush(current ? QualityColour(quality) : fill);
-                const QRect mark(l.rect.left(), l.rect.top(), kMarker + 2, l.rect.height());
-                painter.drawRect(mark.adjusted(0, 0, -1, -1));
+                painter.setFont(PreviewLabelFont());
+                painter.setPen(Qt::black);
+                painter.drawText(l.rect.adjusted(kMarker + 4, 0, 0, 0), Qt::AlignCenter, l.text);
+                if (current) {
+                    const QRect mark(l.rect.left() + 3, l.rect.center().y() - kMarker / 2, kMarker, kMarker);
+                    painter.setPen(QColor::fromRgba(0xC8141414));
+                    painter.setBrush(QualityColour(quality));
+                    painter.drawRect(mark);
+                }
                 painter.restore();
             } else {
                 PaintLabelBox(painter, l.rect, l.text, fill);

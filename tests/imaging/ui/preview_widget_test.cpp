@@ -123,6 +123,11 @@ TEST_F(PreviewTest, CropModeShowsTheDefaultCropAndZoomingLeavesIt)
     EXPECT_LT(labels[0 * 65536 + 1].right(), labels[2 * 65536 + 1].left());
     EXPECT_LT(labels[2].right(), labels[3].left());
     EXPECT_EQ(m_preview.CropQuality(), 3) << "600 px over 150 mm";
+    // The current format's label carries the crop's quality colour.
+    const QImage shot = m_preview.grab().toImage();
+    const QRect current = labels[0 * 65536 + 1];
+    EXPECT_EQ(shot.pixel(current.left() + 6, current.center().y()), qRgb(255, 0, 0));
+    EXPECT_NE(shot.pixel(labels[2 * 65536 + 1].left() + 6, current.center().y()), qRgb(255, 0, 0));
 
     QTest::mouseClick(&m_preview, Qt::LeftButton, {}, labels[2 * 65536 + 1].center());
     EXPECT_EQ(m_preview.GetCropFormat(), 2);
