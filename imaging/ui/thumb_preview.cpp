@@ -364,6 +364,10 @@ void TThumbPreview::mousePressEvent(QMouseEvent *event)
                 continue;
             if (l.key == 2 || l.key == 3) {
                 ShowCropFrame(m_cropFormat, true, l.key == 3);
+                // A chosen orientation is the customer's crop: it goes with
+                // the order even if the frame is not dragged afterwards.
+                if (_FormatInfo *info = m_photo->GetFormatInfo(m_cropFormat))
+                    info->HasCropRect = true;
                 emit editsChanged();
             } else {
                 ShowCropFrame(l.key / 65536, false, true);
@@ -538,12 +542,27 @@ void TThumbPreview::keyPressEvent(QKeyEvent *event)
     TImagePreview::keyPressEvent(event);
 }
 
-void TThumbPreview::StartCrop()
+void TThumbPreview::StartCrop(int format)
 {
+    if (!m_photo)
+        return;
     SetZoom(0);
     m_toolMode = kToolCrop;
     m_showCropIdle = true;
-    ShowCropFrame(FirstFormat(), false, true);
+    if (format < 0 || m_photo->GetQuantity(format) == 0) {
+        // The first ordered format that has a size to fit.
+        format = FirstFormat();
+        intptr_t pos = m_photo->GetFirstFormatPosition();
+        while (pos) {
+            int f = -1, quantity = 0, w = 0, h = 0;
+            m_photo->GetNextFormat(pos, f, quantity);
+            if (FormatSize(f, &w, &h)) {
+                format = f;
+                break;
+            }
+        }
+    }
+    ShowCropFrame(format, false, true);
 }
 
 void TThumbPreview::EditColors()

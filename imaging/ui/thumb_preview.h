@@ -43,6 +43,10 @@ public:
     // is set; landscape chooses the orientation of a forced default.
     void ShowCropFrame(int format, bool forceDefault, bool landscape);
     void SetRedEyeMode(bool on);
+    // Crop mode as the crop command enters it: fitted, in format (or, for -1
+    // or a format the photo is not ordered in, the first ordered format that
+    // has a size).
+    void StartCrop(int format = -1);
 
     int GetToolMode() const { return m_toolMode; }
     int GetCropFormat() const { return m_cropFormat; }
@@ -89,7 +93,6 @@ private:
     int FirstFormat() const;
     void SetCropRect(const TRect &r);
     void PaintCrop(QPainter &painter, const TViewTransform &t, const TRect &crop, int opacity, bool tracker);
-    void StartCrop();
     void EditColors();
     void UpdateCursor(QPoint pos);
     void UpdateAccessibleText();

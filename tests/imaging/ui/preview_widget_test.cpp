@@ -134,6 +134,7 @@ TEST_F(PreviewTest, CropModeShowsTheDefaultCropAndZoomingLeavesIt)
     EXPECT_EQ(m_item->GetFormatInfo(2)->CropRect, (TRect{0, 50, 600, 350}));
     QTest::mouseClick(&m_preview, Qt::LeftButton, {}, labels[2].center());
     EXPECT_EQ(m_item->GetFormatInfo(2)->CropRect, (TRect{200, 0, 400, 400})) << "portrait 10 x 20";
+    EXPECT_TRUE(m_item->GetFormatInfo(2)->HasCropRect) << "a chosen orientation goes with the order";
     EXPECT_EQ(m_preview.GetFrameSize(), QSize(10, 20));
 
     m_preview.HandleCommand(kCmdZoomIn);
@@ -232,6 +233,14 @@ TEST_F(PreviewTest, ToolsNeedAnOrderedPhotoWithPixelsAndASizedFormat)
     m_preview.SetPhoto(&zeroFormat, true);
     EXPECT_FALSE(m_preview.IsCommandEnabled(kCmdCrop));
     EXPECT_TRUE(m_preview.IsCommandEnabled(kCmdRedEye));
+    // Ordered in a format without a size first: cropping starts in the next.
+    zeroFormat.SetQuantity(2, 1);
+    m_preview.HandleCommand(kCmdCrop);
+    EXPECT_EQ(m_preview.GetCropFormat(), 2);
+    QTest::mouseClick(&m_preview, Qt::LeftButton, {}, m_preview.LabelMap()[1 * 65536 + 1].center());
+    EXPECT_EQ(m_preview.GetCropFormat(), -1) << "no frame for a format without a size";
+    EXPECT_TRUE(m_preview.TrackerRect().isEmpty());
+    m_preview.HandleCommand(kCmdCrop);
 
     for (const QString &bad : {Path(QStringLiteral("gone.jpg")), Path(QStringLiteral("junk.jpg"))}) {
         if (bad.endsWith(QLatin1String("junk.jpg"))) {
