@@ -191,6 +191,30 @@ void ExpectBoxAround(const TRect &box, int x, int y)
     EXPECT_NEAR((box.top + box.bottom) / 2.0, y, 1.0);
 }
 
+TEST_F(PreviewTest, DraggingATurnedFrameMovesThePictureCornerUnderTheMouse)
+{
+    m_preview.SetPhoto(m_item.get(), true);
+    m_preview.HandleCommand(kCmdRotateRight);
+    m_preview.HandleCommand(kCmdCrop);
+    EXPECT_EQ(m_preview.GetFrameSize(), QSize(150, 100)) << "the frame follows the unturned picture";
+    const QRect tracker = m_preview.TrackerRect();
+    EXPECT_GT(tracker.height(), tracker.width()) << "shown turned";
+    // On screen the bottom-right corner; in the picture the top-right one,
+    // so the picture's bottom-left corner stays.
+    const QPoint handle = tracker.bottomRight() + QPoint(3, 3);
+    QTest::mousePress(&m_preview, Qt::LeftButton, {}, handle);
+    QTest::mouseMove(&m_preview, handle - QPoint(80, 80));
+    QTest::mouseRelease(&m_preview, Qt::LeftButton, {}, handle - QPoint(80, 80));
+    const TRect r = m_item->GetFormatInfo(0)->CropRect;
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.bottom, 400);
+    EXPECT_GT(r.top, 0);
+    EXPECT_NEAR(double(r.right - r.left) / (r.bottom - r.top), 1.5, 0.02);
+    const QRect after = m_preview.TrackerRect();
+    EXPECT_NEAR(after.left(), tracker.left(), 1) << "the screen's top-left corner stays";
+    EXPECT_NEAR(after.top(), tracker.top(), 1);
+}
+
 TEST_F(PreviewTest, RedEyeClickCorrectsAtOnceAndGoesToTheSharedItem)
 {
     m_preview.SetPhoto(m_item.get(), true);
