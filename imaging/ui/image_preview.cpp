@@ -82,6 +82,7 @@ bool TImagePreview::SetPhoto(TThumbData *item, bool share)
     const bool fit = m_photo ? m_photo->FitToWindow : true;
     const float zoom = m_photo ? m_photo->Zoom : 1.0f;
     m_photo.reset();
+    m_sourceItem = item;
     m_scaledCache = QImage();
     if (!item) {
         update();
@@ -280,6 +281,8 @@ void TImagePreview::paintEvent(QPaintEvent *)
     painter.drawImage(0, 0, m_backgroundCache);
     if (!HasPicture())
         return;
+    if (m_photo->EditsStale())
+        m_photo->RenderPreview();
     const TViewTransform t = Transform();
     if (t.IsValid()) {
         PaintPicture(painter, t);

@@ -39,6 +39,8 @@ public:
     // goes. False when item is null (the preview then shows nothing).
     virtual bool SetPhoto(TThumbData *item, bool share);
     TThumbPreviewDataEx *Photo() const { return m_photo.get(); }
+    // The item given to SetPhoto (not owned; null when none is shown).
+    TThumbData *SourceItem() const { return m_sourceItem; }
     // The photo has pixels to show.
     bool HasPicture() const { return m_photo && m_photo->HasPicture(); }
 
@@ -76,6 +78,7 @@ protected:
     const QImage &ShadeImage(int opacity);
 
     std::unique_ptr<TThumbPreviewDataEx> m_photo;
+    TThumbData *m_sourceItem = nullptr;
     QColor m_background{160, 160, 160};
 
 private:

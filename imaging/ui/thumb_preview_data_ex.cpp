@@ -94,6 +94,7 @@ void TThumbPreviewDataEx::RenderPreview()
 {
     if (!m_source)
         return;
+    m_renderedEdits = Edits ? Edits->Generation : 0;
     m_display = Turned(Render(*m_source), Rotation);
     m_fullDisplay = m_fullSource ? Turned(Render(*m_fullSource), Rotation) : QImage();
     ++m_generation;

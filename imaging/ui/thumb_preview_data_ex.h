@@ -37,6 +37,9 @@ public:
     // Screen pixels per picture pixel the reduced copy can show unscaled.
     double ReducedScale() const;
     bool HasPicture() const { return !m_display.isNull(); }
+    // The shared edits changed since the last render (made anywhere: here,
+    // in the order grid, by the restore command).
+    bool EditsStale() const { return m_source && Edits && Edits->Generation != m_renderedEdits; }
     // Lets go of the full-size copy (fit mode needs only the reduced one).
     void DropFullSize();
     // Bumped whenever the displayed pixels change.
@@ -56,6 +59,7 @@ private:
     QImage m_display;
     QImage m_fullDisplay;
     uint64_t m_generation = 0;
+    uint64_t m_renderedEdits = 0;
 };
 
 } // namespace zv

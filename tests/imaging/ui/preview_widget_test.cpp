@@ -372,6 +372,19 @@ TEST_F(PreviewTest, ColorEditCommandCopiesConfirmedValuesAndKeepsThePlacement)
     EXPECT_EQ(m_item->GetYellowBlue(), 0);
 }
 
+TEST_F(PreviewTest, EditsMadeElsewhereShowAtTheNextPaint)
+{
+    m_preview.SetPhoto(m_item.get(), true);
+    EXPECT_EQ(m_preview.SourceItem(), m_item.get());
+    const int before = qGray(Shown().pixel(400, 300));
+    m_item->SetBrightness(0.2); // the order grid's item, not the preview's
+    m_preview.grab();
+    EXPECT_GT(qGray(Shown().pixel(400, 300)), before + 30);
+    m_item->ResetEdits();
+    m_preview.grab();
+    EXPECT_NEAR(qGray(Shown().pixel(400, 300)), before, 2);
+}
+
 TEST_F(PreviewTest, PrintFileShowsTheEditsMadeThroughTheWidgets)
 {
     m_preview.SetPhoto(m_item.get(), true);
