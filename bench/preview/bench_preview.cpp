@@ -5,7 +5,7 @@
 //                             one pixel each time) and of one "after"
 //                             re-render in the colour dialog, with the
 //                             one-time costs of opening both
-//   show <crop|redeye|color|plain> [photo]
+//   show <crop|redeye|zoom|color|plain> [photo]
 //                             shows the preview at 1600 x 1000 in that mode
 //                             for a screenshot; quits after 20 s
 #include "imaging/imaging_library.h"
@@ -164,6 +164,10 @@ int Show(const QString &mode, QString path)
         const QPoint eye = preview.Transform().ToScreen(QPointF(w / 2 + w / 20, h / 2)).toPoint();
         QMouseEvent move(QEvent::MouseMove, eye, preview.mapToGlobal(eye), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&preview, &move);
+    } else if (mode == QLatin1String("zoom")) {
+        preview.HandleCommand(kCmdRotateRight);
+        preview.HandleCommand(kCmdActualSize);
+        preview.Pan(200, 100);
     } else if (mode == QLatin1String("color")) {
         QTimer::singleShot(0, [&] {
             TImageColorEditDlg dialog(preview.Photo(), &preview);
@@ -185,7 +189,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: %s bench [dir] | show <crop|redeye|color|plain> [photo]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s bench [dir] | show <crop|redeye|zoom|color|plain> [photo]\n", argv[0]);
         return 2;
     }
     SetImagingLibraryFolder(QCoreApplication::applicationDirPath());
