@@ -16,14 +16,21 @@ TImage::~TImage()
         img::DisposeImage(m_handle);
 }
 
-std::unique_ptr<TImage> TImage::FromFile(const QString &path)
+std::unique_ptr<TImage> TImage::FromFile(const QString &path, ZvStatus *status)
 {
     ZvBitmap *handle = nullptr;
     const QByteArray utf8 = path.toUtf8();
-    const ZvStatus status = img::CreateBitmapFromFile(utf8.constData(), &handle);
-    if (status != ZV_OK || !handle)
+    const ZvStatus result = img::CreateBitmapFromFile(utf8.constData(), &handle);
+    if (status)
+        *status = result == ZV_OK && !handle ? ZV_GENERIC_ERROR : result;
+    if (result != ZV_OK || !handle)
         return nullptr;
-    return std::make_unique<TImage>(handle, status);
+    return std::make_unique<TImage>(handle, result);
+}
+
+bool IsDecodable(const QString &path)
+{
+    return TImage::FromFile(path) != nullptr;
 }
 
 std::unique_ptr<TImage> TImage::Create(int width, int height)

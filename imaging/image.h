@@ -22,8 +22,12 @@ public:
     TImage &operator=(const TImage &) = delete;
 
     // Reads a picture file (size and metadata now, pixels on first need);
-    // no picture when the file cannot be read or decoded.
-    static std::unique_ptr<TImage> FromFile(const QString &path);
+    // no picture when the file cannot be read or decoded. status, when
+    // given, receives the module's answer: ZV_FILE_NOT_FOUND (also for a
+    // FIFO, device or dangling link), ZV_UNKNOWN_IMAGE_FORMAT,
+    // ZV_PICTURE_TOO_LARGE (beyond the pixel budget: never decoded).
+    // A picture whose pixels later fail to decode reports 0 x 0.
+    static std::unique_ptr<TImage> FromFile(const QString &path, ZvStatus *status = nullptr);
     // A new black 32-bit RGB bitmap, or no picture.
     static std::unique_ptr<TImage> Create(int width, int height);
 
@@ -59,5 +63,11 @@ private:
     ZvBitmap *m_handle;
     mutable ZvStatus m_status;
 };
+
+// Whether the file is a picture the module will try to show and print: a
+// regular file in a known format whose header claims a size within the
+// pixel budget. Reads the header only. A picture that passes may still fail
+// in its data; a photo item then ends loaded with 0 x 0.
+bool IsDecodable(const QString &path);
 
 } // namespace zv

@@ -311,6 +311,10 @@ void TThumbData::FitImage(int width, int height)
         current = std::move(Image);
     }
     SetImage(zv::FitImage(std::move(current), width, height, FastThumbnail, InterpolationMode));
+    // The pixels did not decode: the file's claimed size must not size any
+    // later canvas (an edit, a print), nor count as print quality.
+    if (ImageSize().isEmpty())
+        Width = Height = 0;
     SetReady(true);
 }
 
@@ -323,7 +327,10 @@ bool TThumbData::DrawImage(QPainter &painter, int x, int y, int width, int heigh
     FitSize(Image->Width(), Image->Height(), width, height, &fw, &fh);
     const int left = x + (width - fw) / 2;
     const int top = y + (height - fh) / 2;
-    Image->Draw(painter, QRect(left, top, fw, fh), InterpolationMode);
+    // A picture whose pixels did not decode draws nothing: say so, so
+    // that the cell shows the mark of a file that cannot be shown.
+    if (fw <= 0 || fh <= 0 || !Image->Draw(painter, QRect(left, top, fw, fh), InterpolationMode))
+        return false;
     if (drawn)
         *drawn = TRect{left, top, left + fw, top + fh};
     return true;
@@ -395,8 +402,10 @@ bool TThumbData::InstallPicture(const TThumbSnapshot &snapshot, TThumbPicture pi
             return false;
         Ready = false;
     }
-    Width = picture.Width;
-    Height = picture.Height;
+    // A file whose pixels did not decode keeps no size (see FitImage).
+    const bool decoded = picture.Image && picture.Image->Width() > 0 && picture.Image->Height() > 0;
+    Width = decoded ? picture.Width : 0;
+    Height = decoded ? picture.Height : 0;
     SourceImage = std::move(picture.Source);
     SetImage(std::move(picture.Image));
     Loaded = true;

@@ -5,9 +5,17 @@
 //                          one line per file: name, kind, milliseconds
 //   print <in> <out>       one print file: red-eye, balance, brightness,
 //                          contrast, scale 0.443, JPEG 90, metadata kept
+//   hostile <dir>          broken, hostile and unusual files, one of each
+//                          kind, and a 100 MP JPEG, baseline and progressive
+//   path <thumb|print> <in> <out>
+//                          one file through the grid's road (open, fitted
+//                          to 90 x 90, then the source an edit renders from)
+//                          or the print file's (edits, scale 0.443); prints
+//                          what came out and the milliseconds
 #include "imaging/imaging_library.h"
 #include "photos/thumb_data.h"
 #include "photos/thumbs_array.h"
+#include "tests/imaging/hostile_pictures.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -18,6 +26,8 @@
 #include <QImageWriter>
 
 #include <exiv2/exiv2.hpp>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -161,6 +171,107 @@ int Print(const QString &in, const QString &out)
     return ok ? 0 : 1;
 }
 
+int Hostile(const QString &dir)
+{
+    using namespace zv::test;
+    QDir().mkpath(dir);
+    const auto at = [&dir](const char *name) { return QStringLiteral("%1/%2").arg(dir, QLatin1String(name)); };
+    JpegSpec small;
+    JpegSpec progressive;
+    progressive.progressive = true;
+    JpegSpec full444;
+    full444.lumaH = full444.lumaV = 1;
+    full444.progressive = true;
+    JpegSpec flood;
+    flood.width = 4096;
+    flood.height = 3072;
+    flood.progressive = true;
+    bool ok = WriteBytes(at("bomb-65500.jpg"), ClaimSize(EncodeJpeg(small), 65500, 65500)) &&
+              WriteBytes(at("bomb-odd-65501.jpg"), ClaimSize(EncodeJpeg(small), 65501, 65499)) &&
+              WriteBytes(at("bomb-progressive-30000.jpg"), ClaimSize(EncodeJpeg(progressive), 30000, 30000)) &&
+              WriteBytes(at("bomb-progressive-444-15000.jpg"), ClaimSize(EncodeJpeg(full444), 15000, 15000)) &&
+              WriteBytes(at("flood-2000-scans.jpg"), WithEmptyScans(EncodeJpeg(flood), 2000)) &&
+              WriteBytes(at("topdown.bmp"), TopDownBmp(640, 480));
+    for (auto [h, v] : {std::pair{4, 2}, std::pair{1, 4}, std::pair{3, 1}}) {
+        JpegSpec s;
+        s.width = 1600;
+        s.height = 1200;
+        s.lumaH = h;
+        s.lumaV = v;
+        ok = ok && WriteBytes(at(qPrintable(QStringLiteral("sampling-%1x%2.jpg").arg(h).arg(v))), EncodeJpeg(s));
+    }
+    // 512 x 512 photo whose embedded thumbnail claims 20000 x 20000.
+    JpegSpec thumbed;
+    thumbed.width = thumbed.height = 512;
+    JpegSpec thumb;
+    thumb.width = thumb.height = 16;
+    const QByteArray claim = ClaimSize(EncodeJpeg(thumb), 20000, 20000);
+    ok = ok && WriteBytes(at("exif-thumb-20000.jpg"), EncodeJpeg(thumbed));
+    if (ok) {
+        auto image = Exiv2::ImageFactory::open(at("exif-thumb-20000.jpg").toStdString());
+        image->readMetadata();
+        Exiv2::ExifThumb(image->exifData())
+            .setJpegThumbnail(reinterpret_cast<const Exiv2::byte *>(claim.constData()), long(claim.size()));
+        image->writeMetadata();
+    }
+    // 20000 x 20000 of zeros: a TIFF of about a megabyte.
+    {
+        QImage zeros(20000, 20000, QImage::Format_Grayscale8);
+        zeros.fill(0);
+        ok = ok && zeros.save(at("zeros-20000.tif"), "tiff");
+    }
+    // 40 MP CMYK: through the general reader, above its default limit.
+    JpegSpec cmyk;
+    cmyk.width = 8000;
+    cmyk.height = 5000;
+    cmyk.cmyk = true;
+    ok = ok && WriteBytes(at("cmyk-40mp.jpg"), EncodeJpeg(cmyk));
+    ok = ok && mkfifo(QFile::encodeName(at("fifo.jpg")).constData(), 0600) == 0;
+    // A genuine 100 MP photo, baseline and progressive.
+    {
+        const QImage big = CameraLike(12240, 8160, 7);
+        for (bool prog : {false, true}) {
+            QImageWriter writer(at(prog ? "photo-100mp-progressive.jpg" : "photo-100mp-baseline.jpg"), "jpeg");
+            writer.setQuality(92);
+            writer.setProgressiveScanWrite(prog);
+            ok = ok && writer.write(big);
+        }
+    }
+    return ok ? 0 : 1;
+}
+
+// One file through one road, as the grid or the dispatch takes it.
+int Path(const QString &road, const QString &in, const QString &out)
+{
+    QElapsedTimer t;
+    t.start();
+    QString result;
+    if (road == "thumb") {
+        std::unique_ptr<TImage> thumb = FitImage(TImage::FromFile(in), 90, 90, true, ZV_INTERPOLATION_LOW_QUALITY);
+        const int w = thumb ? thumb->Width() : 0, h = thumb ? thumb->Height() : 0;
+        // The first edit renders from the unedited picture at the display
+        // image's size.
+        if (w > 0 && h > 0) {
+            std::unique_ptr<TImage> source =
+                FitImage(TImage::FromFile(in), w, h, true, ZV_INTERPOLATION_LOW_QUALITY);
+            TRenderParams edits;
+            edits.Brightness = 0.08;
+            if (source)
+                RenderEdits(*source, source->Width(), source->Height(), edits);
+        }
+        result = QStringLiteral("%1x%2").arg(w).arg(h);
+    } else {
+        TRenderParams edits;
+        edits.RedEyeRects.append(ZvRect{100, 100, 140, 130});
+        edits.CyanRed = 10;
+        edits.Brightness = 0.08;
+        edits.Contrast = 1.12;
+        result = WritePrintFile(in, out, false, 0.443, edits) ? QStringLiteral("written") : QStringLiteral("refused");
+    }
+    std::printf("%s %.1f\n", qPrintable(result), t.nsecsElapsed() / 1e6);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -173,7 +284,12 @@ int main(int argc, char **argv)
     const QString mode = QString::fromLocal8Bit(argv[1]);
     if (mode == "make")
         return Make(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::atoi(argv[3]) : 8);
-    SetImagingLibraryFolder(QCoreApplication::applicationDirPath());
+    if (mode == "hostile")
+        return Hostile(QString::fromLocal8Bit(argv[2]));
+    // The module from ZV_MODULE_DIR when set (to compare two builds).
+    const QByteArray moduleDir = qgetenv("ZV_MODULE_DIR");
+    SetImagingLibraryFolder(moduleDir.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                : QString::fromLocal8Bit(moduleDir));
     uintptr_t token = 0;
     ImagingStartup(&token);
     if (!IsImagingLibraryLoaded()) {
@@ -183,6 +299,8 @@ int main(int argc, char **argv)
     int rc = 2;
     if (mode == "thumbs" && argc > 3)
         rc = Thumbs(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    else if (mode == "path" && argc > 4)
+        rc = Path(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
     else if (mode == "print" && argc > 3)
         rc = Print(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     ImagingShutdown(token);

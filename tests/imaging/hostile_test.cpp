@@ -2,16 +2,19 @@
 // the print path, each in a child process with a memory and CPU limit: a
 // file that makes either path allocate gigabytes or spin kills the child.
 #include "imaging/print_render.h"
+#include "photos/thumb_data.h"
+#include "photos/thumb_render.h"
 #include "photos/thumbs_array.h"
+#include "tests/imaging/hostile_pictures.h"
 #include "tests/imaging/test_pictures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,133 +22,11 @@
 
 #include <cstdio>
 #include <functional>
-#include <vector>
 
 namespace zv {
 namespace {
 
-using test::ModuleTest;
-
-// A flat JPEG written row by row through the general encoder, which (unlike
-// the fast one) takes any sampling: lumaH x lumaV for the first component,
-// 1 x 1 for the others.
-struct JpegSpec {
-    int width = 64;
-    int height = 48;
-    int lumaH = 2;
-    int lumaV = 2;
-    bool progressive = false;
-    bool cmyk = false;
-    uint8_t c[4] = {230, 120, 30, 255}; // RGB, or inverted CMYK (255 = no ink)
-};
-
-QByteArray EncodeJpeg(const JpegSpec &spec)
-{
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(spec.width);
-    cinfo.image_height = JDIMENSION(spec.height);
-    cinfo.input_components = spec.cmyk ? 4 : 3;
-    cinfo.in_color_space = spec.cmyk ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    if (!spec.cmyk) {
-        cinfo.comp_info[0].h_samp_factor = spec.lumaH;
-        cinfo.comp_info[0].v_samp_factor = spec.lumaV;
-        for (int i = 1; i < 3; ++i)
-            cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
-    }
-    if (spec.progressive)
-        jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(size_t(spec.width) * cinfo.input_components);
-    for (size_t i = 0; i < row.size(); ++i)
-        row[i] = spec.c[i % cinfo.input_components];
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray data(reinterpret_cast<const char *>(buffer), qsizetype(size));
-    std::free(buffer);
-    return data;
-}
-
-// Offset of the first frame header's marker (FF Cn).
-qsizetype FrameHeader(const QByteArray &jpeg)
-{
-    for (qsizetype i = 2; i + 1 < jpeg.size(); ++i) {
-        const uchar m = uchar(jpeg[i + 1]);
-        if (uchar(jpeg[i]) == 0xFF && m >= 0xC0 && m <= 0xC2)
-            return i;
-    }
-    return -1;
-}
-
-// The same bytes with the frame header claiming width x height.
-QByteArray ClaimSize(QByteArray jpeg, int width, int height)
-{
-    const qsizetype sof = FrameHeader(jpeg);
-    EXPECT_GE(sof, 0);
-    jpeg[sof + 5] = char(height >> 8);
-    jpeg[sof + 6] = char(height & 0xff);
-    jpeg[sof + 7] = char(width >> 8);
-    jpeg[sof + 8] = char(width & 0xff);
-    return jpeg;
-}
-
-// A progressive picture followed by `count` empty scans: each one walks
-// every block of the picture although it carries no data.
-QByteArray WithEmptyScans(QByteArray jpeg, int count)
-{
-    jpeg.chop(2); // EOI
-    const char scan[] = {char(0xFF), char(0xDA), 0, 8, 1, 1, 0, 1, 63, 0};
-    for (int i = 0; i < count; ++i)
-        jpeg.append(scan, sizeof(scan));
-    jpeg.append("\xFF\xD9", 2);
-    return jpeg;
-}
-
-// A 24-bit BMP stored top row first (negative height): top half red,
-// bottom half blue.
-QByteArray TopDownBmp(int w, int h)
-{
-    const int stride = (w * 3 + 3) & ~3;
-    QByteArray data(54 + stride * h, '\0');
-    auto put32 = [&data](int at, int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            data[at + i] = char((uint32_t(v) >> (8 * i)) & 0xff);
-    };
-    data[0] = 'B';
-    data[1] = 'M';
-    put32(2, int32_t(data.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, w);
-    put32(22, -h);
-    data[26] = 1;
-    data[28] = 24;
-    put32(34, stride * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            char *p = data.data() + 54 + y * stride + x * 3; // B, G, R
-            p[0] = char(y < h / 2 ? 0 : 255);
-            p[2] = char(y < h / 2 ? 255 : 0);
-        }
-    return data;
-}
-
-bool WriteBytes(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
+using namespace test;
 
 // Runs body in a child process with its address space and CPU time
 // limited; true when it exited with 0 inside the limits. An alarm stops a
@@ -331,6 +212,13 @@ TEST_F(ModuleTest, PictureBeyondTheBudgetIsRefusedByItsHeader)
     ZvBitmap *bitmap = nullptr;
     EXPECT_EQ(img::CreateBitmapFromFile(QFile::encodeName(path).constData(), &bitmap), ZV_PICTURE_TOO_LARGE);
     EXPECT_EQ(bitmap, nullptr);
+    ZvStatus status = ZV_OK;
+    EXPECT_FALSE(TImage::FromFile(path, &status));
+    EXPECT_EQ(status, ZV_PICTURE_TOO_LARGE);
+    EXPECT_FALSE(IsDecodable(path));
+    const QString fine = Path("fine.jpg");
+    ASSERT_TRUE(WriteBytes(fine, EncodeJpeg(JpegSpec{})));
+    EXPECT_TRUE(IsDecodable(fine));
     // Same for the general reader's formats: a small TIFF claiming
     // 40000 x 40000 in its tags.
     QByteArray tiff;
@@ -371,6 +259,41 @@ TEST_F(ModuleTest, FailedDecodeReportsNoSizeAndFitsToNothing)
     ASSERT_TRUE(fitted);
     EXPECT_EQ(fitted->Width(), 0);
     EXPECT_EQ(fitted->Height(), 0);
+}
+
+// A header within the budget (144 MP) over data that does not decode: the
+// photo must not keep the claimed size, or the next edit sizes a canvas by it.
+QByteArray BrokenClaim()
+{
+    QByteArray jpeg = ClaimSize(EncodeJpeg(JpegSpec{}), 12000, 12000);
+    const qsizetype sos = jpeg.indexOf("\xFF\xDA");
+    if (sos > 0)
+        jpeg[sos + 6] = char(0x33); // Huffman tables that do not exist
+    return jpeg;
+}
+
+TEST_F(ModuleTest, PhotoThatDoesNotDecodeKeepsNoSizeAndEditsStaySmall)
+{
+    const QString path = Path("broken.jpg");
+    ASSERT_TRUE(WriteBytes(path, BrokenClaim()));
+    EXPECT_TRUE(InBoundedChild(200 * kMiB, [&] {
+        TThumbData item(path);
+        item.LoadImage();
+        item.FitImage(90, 90);
+        item.SetBrightness(0.1);
+        item.AddRedEyeRect(10, 10, 20, 20);
+        QImage cell(100, 100, QImage::Format_RGB32);
+        QPainter painter(&cell);
+        return item.Loaded && item.Width == 0 && item.Height == 0 && item.ImageSize().isEmpty() &&
+               !item.DrawImage(painter, 0, 0, 90, 90);
+    }));
+    // The loader's road: rendered on its thread, installed on the window's.
+    EXPECT_TRUE(InBoundedChild(200 * kMiB, [&] {
+        TThumbData item(path);
+        const TThumbSnapshot snapshot = item.Snapshot();
+        return item.InstallPicture(snapshot, RenderThumbnail(snapshot, QSize(90, 90))) && item.Loaded &&
+               item.Width == 0 && item.Height == 0;
+    }));
 }
 
 TEST(FolderListing, TakesRegularFilesAndLinksToThemOnly)
