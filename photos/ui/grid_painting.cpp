@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPointF>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zv {
@@ -30,6 +31,31 @@ QLinearGradient BackgroundGradient(const QRect &rect, QRgb color, double factor,
     gradient.setColorAt(0, Scaled(color, 1 + factor, opacity));
     gradient.setColorAt(1, Scaled(color, 1 - factor, opacity));
     return gradient;
+}
+
+void FillInBands(QPainter &painter, const QRect &rect, const QColor &color)
+{
+    constexpr int kBand = 64;
+    for (int top = rect.top(); top <= rect.bottom(); top += kBand)
+        painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(kBand, rect.bottom() + 1 - top)), color);
+}
+
+void OutlineRect(QPainter &painter, const QRect &r, const QColor &color)
+{
+    const int x = r.x(), y = r.y(), w = r.width(), h = r.height();
+    painter.fillRect(QRect(x, y, w + 1, 1), color);
+    painter.fillRect(QRect(x, y + h, w + 1, 1), color);
+    FillInBands(painter, QRect(x, y + 1, 1, h - 1), color);
+    FillInBands(painter, QRect(x + w, y + 1, 1, h - 1), color);
+}
+
+void FrameRect(QPainter &painter, const QRect &r, const QColor &color)
+{
+    const int x = r.x(), y = r.y(), w = r.width(), h = r.height();
+    painter.fillRect(QRect(x - 1, y - 1, w + 2, 2), color);
+    painter.fillRect(QRect(x - 1, y + h - 1, w + 2, 2), color);
+    FillInBands(painter, QRect(x - 1, y + 1, 2, h - 2), color);
+    FillInBands(painter, QRect(x + w - 1, y + 1, 2, h - 2), color);
 }
 
 void PaintUnreadableMark(QPainter &painter, const QRect &box)

@@ -43,10 +43,6 @@ TThumbsCtrl::TThumbsCtrl(QWidget *parent)
     m_font.setBold(true);
     const QFontMetrics metrics(m_font);
     m_textHeight = metrics.height();
-    m_textAscent = metrics.ascent();
-    m_outlinePen = QPen(kOutline, 1);
-    m_framePen = QPen(m_selectionColor, 2);
-    m_framePen.setJoinStyle(Qt::MiterJoin);
 
     connect(m_loader, &TThumbLoader::itemLoaded, this, &TThumbsCtrl::InvalidateItem);
     connect(m_loader, &TThumbLoader::idle, this, &TThumbsCtrl::loaderIdle);
@@ -225,6 +221,9 @@ const TThumbsCtrl::Label &TThumbsCtrl::LabelOf(int index, const TThumbData &item
         label.name = item.DisplayName;
         label.shown = metrics.elidedText(item.DisplayName, Qt::ElideRight, m_layout.LabelTextWidth());
         label.width = metrics.horizontalAdvance(label.shown);
+        label.text = QStaticText(label.shown);
+        label.text.setTextFormat(Qt::PlainText);
+        label.text.prepare(QTransform(), m_font);
     }
     return label;
 }
@@ -281,18 +280,13 @@ void TThumbsCtrl::PaintCell(QPainter &painter, int index, const QRect &cell)
     const Label &label = LabelOf(index, *item);
     const QRect band = m_layout.LabelRect(cell, label.width, m_textHeight);
     painter.fillRect(band, kLabelFill);
-    painter.setPen(m_outlinePen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(thumb);
-    painter.drawRect(band);
+    OutlineRect(painter, thumb, kOutline);
+    OutlineRect(painter, band, kOutline);
     painter.setPen(Qt::black);
-    painter.drawText(QPoint(band.left() + m.LabelOffsetX + m.TextPadX, band.top() + m.TextPadY + m_textAscent),
-                     label.shown);
+    painter.drawStaticText(QPoint(band.left() + m.LabelOffsetX + m.TextPadX, band.top() + m.TextPadY), label.text);
 
-    if (m_selection.Contains(index)) {
-        painter.setPen(m_framePen);
-        painter.drawRect(m_layout.SelectionFrame(cell));
-    }
+    if (m_selection.Contains(index))
+        FrameRect(painter, m_layout.SelectionFrame(cell), m_selectionColor);
 }
 
 void TThumbsCtrl::ScrollToShow(int index)

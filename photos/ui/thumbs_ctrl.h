@@ -41,8 +41,8 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QStaticText>
 #include <QList>
-#include <QPen>
 
 #include <vector>
 
@@ -115,8 +115,9 @@ protected:
 
 private:
     struct Label {
-        QString name;   // the DisplayName it was made from
-        QString shown;  // elided
+        QString name;     // the DisplayName it was made from
+        QString shown;    // elided
+        QStaticText text; // shown, laid out once
         int width = 0;
     };
 
@@ -140,10 +141,7 @@ private:
     QImage m_background;
     QFont m_font;
     int m_textHeight = 0;
-    int m_textAscent = 0;
     std::vector<Label> m_labels;
-    QPen m_outlinePen;
-    QPen m_framePen;
 
     // Rubber band and drag.
     bool m_banding = false;
