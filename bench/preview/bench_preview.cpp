@@ -96,6 +96,24 @@ int Bench(const QString &folder)
     timer.start();
     preview.SetPhoto(&item, true);
     std::printf("open the photo in the preview (decode reduced, edits): %.1f ms\n", timer.nsecsElapsed() / 1e6);
+    QImage zoomTarget(preview.size(), QImage::Format_RGB32);
+    timer.restart();
+    preview.HandleCommand(kCmdZoomIn);
+    preview.render(&zoomTarget);
+    std::printf("first zoom-in from fit (larger copy decoded, zoom %.3f): %.1f ms\n", preview.GetZoom(),
+                timer.nsecsElapsed() / 1e6);
+    timer.restart();
+    preview.HandleCommand(kCmdActualSize);
+    preview.render(&zoomTarget);
+    std::printf("actual size (full decode and edits): %.1f ms\n", timer.nsecsElapsed() / 1e6);
+    std::vector<double> pan;
+    for (int i = 0; i < 30; ++i) {
+        timer.restart();
+        preview.Pan(i % 2 ? -7 : 7, 3);
+        preview.render(&zoomTarget);
+        pan.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("repaint at actual size while panning: median %.2f ms\n", Median(pan));
     preview.HandleCommand(kCmdCrop);
     // Make the frame smaller so that it can move.
     QKeyEvent shrink(QEvent::KeyPress, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);

@@ -7,6 +7,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zv {
 
@@ -49,6 +50,7 @@ bool TThumbPreviewDataEx::LoadPreview(QSize sourceBox)
 {
     m_source.reset();
     m_fullSource.reset();
+    m_fullScale = 0.0;
     m_display = QImage();
     m_fullDisplay = QImage();
     ++m_generation;
@@ -121,21 +123,25 @@ const QImage &TThumbPreviewDataEx::Display(double needScale)
 {
     if (needScale <= ReducedScale() * 1.001 || !m_source || m_source->Width() >= Width)
         return m_display;
-    if (m_fullDisplay.isNull()) {
-        if (!m_fullSource)
-            m_fullSource = TImage::FromFile(WorkPath);
-        if (m_fullSource)
-            m_fullDisplay = Turned(Render(*m_fullSource), Rotation);
-        if (m_fullDisplay.isNull()) {
-            m_fullSource.reset();
-            return m_display;
-        }
+    if (m_fullDisplay.isNull() || m_fullScale < std::min(needScale, 1.0) * 0.999) {
+        // Decoded only as large as the zoom needs: a JPEG at half or a
+        // quarter of its size decodes several times faster than in full.
+        std::unique_ptr<TImage> detail = TImage::FromFile(WorkPath);
+        if (detail && needScale < 1.0)
+            detail->ReduceDecode(int(std::ceil(Width * needScale)), int(std::ceil(Height * needScale)));
+        QImage rendered = detail ? Turned(Render(*detail), Rotation) : QImage();
+        if (rendered.isNull())
+            return m_fullDisplay.isNull() ? m_display : m_fullDisplay;
+        m_fullScale = double(detail->Width()) / Width;
+        m_fullSource = std::move(detail);
+        m_fullDisplay = std::move(rendered);
     }
     return m_fullDisplay;
 }
 
 void TThumbPreviewDataEx::DropFullSize()
 {
+    m_fullScale = 0.0;
     m_fullSource.reset();
     m_fullDisplay = QImage();
 }

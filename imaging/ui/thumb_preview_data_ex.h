@@ -13,8 +13,8 @@ namespace zv {
 // The photo item a preview shows: a TThumbData with zoom and pan and its own
 // display pictures. The picture is decoded once at a size that fits the
 // screen and the edits are re-applied to that reduced copy, so an edit shows
-// in milliseconds; the full-size picture is decoded only when a zoom needs
-// more pixels than the reduced copy has. Window thread only.
+// in milliseconds; a larger copy is decoded only when a zoom needs more
+// pixels than the reduced copy has. Window thread only.
 class TThumbPreviewDataEx final : public TThumbData {
 public:
     explicit TThumbPreviewDataEx(const QString &path = QString());
@@ -32,7 +32,8 @@ public:
     // Turns the display clockwise by step quarter turns (1, 2, 3).
     void Turn(int step);
     // The turned, edited picture; with needScale above what the reduced copy
-    // holds, the full-size one (decoded on first need). Null without pixels.
+    // holds, a larger one decoded (on first need) at least that large, at
+    // most full size. Null without pixels.
     const QImage &Display(double needScale = 0.0);
     // Screen pixels per picture pixel the reduced copy can show unscaled.
     double ReducedScale() const;
@@ -60,6 +61,7 @@ private:
     QImage m_fullDisplay;
     uint64_t m_generation = 0;
     uint64_t m_renderedEdits = 0;
+    double m_fullScale = 0.0; // of m_fullSource against Width
 };
 
 } // namespace zv

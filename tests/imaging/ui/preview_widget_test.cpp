@@ -92,6 +92,21 @@ TEST_F(PreviewTest, ZoomCommandsFitAndClamp)
     EXPECT_FALSE(m_preview.grab().isNull());
 }
 
+TEST_F(PreviewTest, ZoomDecodesOnlyAsManyPixelsAsItShows)
+{
+    const QString big = Path(QStringLiteral("big.jpg"));
+    ASSERT_TRUE(test::WriteJpeg(big, test::Filled(2400, 1600, QColor(90, 140, 200))));
+    TThumbData item(big);
+    m_preview.SetSourceBox(QSize(600, 400));
+    m_preview.SetPhoto(&item, false);
+    TThumbPreviewDataEx *photo = m_preview.Photo();
+    EXPECT_EQ(photo->Display().width(), 600);
+    EXPECT_EQ(photo->Display(0.4).width(), 1200) << "half-size decode for 960 pixels";
+    photo->Turn(1);
+    EXPECT_EQ(photo->Display(1.0).size(), QSize(1600, 2400)) << "full size, turned";
+    EXPECT_TRUE(Near(photo->Display(1.0).pixel(800, 1200), qRgb(90, 140, 200), 6));
+}
+
 TEST_F(PreviewTest, PanFollowsTheMouseWhenZoomed)
 {
     m_preview.SetPhoto(m_item.get(), true);
