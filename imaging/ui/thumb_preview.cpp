@@ -7,6 +7,7 @@
 #include "imaging/ui/red_eye_box.h"
 #include "order/price_list.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -490,8 +491,12 @@ void TThumbPreview::KeyCrop(int key, bool resize, int step)
     }
     const QPointF d = PictureDelta(screen);
     // At least one picture pixel, so that a key always moves the frame.
-    auto whole = [](double v) { return v == 0 ? 0 : int(v > 0 ? std::max(1.0, std::round(v)) : std::min(-1.0, std::round(v))); };
-    const int dx = whole(std::abs(d.x()) < 1e-9 ? 0 : d.x()), dy = whole(std::abs(d.y()) < 1e-9 ? 0 : d.y());
+    auto whole = [](double v) {
+        if (std::abs(v) < 1e-9)
+            return 0;
+        return int(v > 0 ? std::max(1.0, std::round(v)) : std::min(-1.0, std::round(v)));
+    };
+    const int dx = whole(d.x()), dy = whole(d.y());
     const TRect crop = GetCropRect();
     if (crop.IsEmpty())
         return;

@@ -157,6 +157,23 @@ TEST_F(PreviewTest, CropModeShowsTheDefaultCropAndZoomingLeavesIt)
     EXPECT_FALSE(m_preview.IsCommandChecked(kCmdCrop));
 }
 
+TEST_F(PreviewTest, IdlePreviewShadesTheFirstOrderedFormatsCrop)
+{
+    TThumbData item(m_path);
+    item.SetQuantity(2, 1);
+    m_preview.SetPhoto(&item, true);
+    const QImage shot = m_preview.grab().toImage();
+    EXPECT_EQ(item.GetFormatInfo(2)->CropRect, (TRect{0, 50, 600, 350}));
+    EXPECT_FALSE(item.GetFormatInfo(2)->HasCropRect);
+    // Against the same view while marking red eyes (no shading): the top
+    // strip above the crop differs, the middle does not.
+    m_preview.HandleCommand(kCmdRedEye);
+    const QImage plain = m_preview.grab().toImage();
+    const QPoint top = ScreenOf(QPointF(30, 20)), middle = ScreenOf(QPointF(400, 300));
+    EXPECT_GT(std::abs(qGray(shot.pixel(top)) - qGray(plain.pixel(top))), 5);
+    EXPECT_TRUE(Near(shot.pixel(middle), plain.pixel(middle), 1));
+}
+
 TEST_F(PreviewTest, DraggingTheFrameKeepsItsRatioAndInsideThePicture)
 {
     m_preview.SetPhoto(m_item.get(), true);
