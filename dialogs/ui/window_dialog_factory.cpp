@@ -1,0 +1,41 @@
+#include "dialogs/ui/window_dialog_factory.h"
+
+#include "dialogs/sending_progress.h"
+#include "dialogs/ui/login_dlg.h"
+#include "dialogs/ui/select_lab_dlg.h"
+#include "dialogs/ui/web_browser_dlg.h"
+#include "order/dispatch.h"
+
+namespace zv {
+
+std::unique_ptr<ILoginDialog> TWindowDialogFactory::MakeLogin()
+{
+    return std::make_unique<TWindowLoginDialog>(m_parent);
+}
+
+std::unique_ptr<ISelectLabDialog> TWindowDialogFactory::MakeSelectLab()
+{
+    return std::make_unique<TWindowSelectLabDialog>(m_parent);
+}
+
+std::unique_ptr<IAdvertisementDialog> TWindowDialogFactory::MakeAdvertisement()
+{
+    return std::make_unique<TWindowAdvertisementDialog>(m_parent);
+}
+
+std::unique_ptr<IOrderWizard> TWindowDialogFactory::MakeOrderWizard()
+{
+    return nullptr;
+}
+
+std::unique_ptr<IPaymentBrowser> TWindowDialogFactory::MakePaymentBrowser()
+{
+    return std::make_unique<TWindowPaymentBrowser>(m_parent);
+}
+
+std::unique_ptr<ISendingOrderDlg> TWindowDialogFactory::MakeSendingProgress()
+{
+    return nullptr;
+}
+
+} // namespace zv
