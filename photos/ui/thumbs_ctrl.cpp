@@ -80,6 +80,7 @@ void TThumbsCtrl::SetItems(TThumbsArray *items, bool owns)
         delete old;
     m_labels.clear();
     m_layout.SetScrollPos(0);
+    SelectionMutated();
     Relayout();
 }
 
@@ -89,6 +90,7 @@ void TThumbsCtrl::SelectAll(bool select)
         m_selection.SelectAll(ItemCount());
     else
         m_selection.Clear();
+    SelectionMutated();
     viewport()->update();
 }
 
@@ -97,6 +99,7 @@ void TThumbsCtrl::SetSelected(int index, bool selected)
     if (index < 0 || index >= ItemCount())
         return;
     m_selection.Set(index, selected);
+    SelectionMutated();
     InvalidateItem(index);
 }
 
@@ -163,6 +166,7 @@ void TThumbsCtrl::Relayout()
 
 void TThumbsCtrl::NotifySelectionChanged()
 {
+    SelectionMutated();
     emit selectionChanged();
 }
 

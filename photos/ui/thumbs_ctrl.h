@@ -95,6 +95,9 @@ protected:
     virtual bool CanDragOut() const { return false; }
     virtual void StartDragOut() {}
 
+    // After every change of the selection, by the user or by a call.
+    virtual void SelectionMutated() {}
+
     // Changes of the collection go through here: the loader forgets the
     // old one first.
     void ResetLoader();

@@ -44,15 +44,23 @@ void TThumbsDir::OnRightClick(int index)
         emit commandRequested(kAddToOrder);
 }
 
-void TThumbsDir::StartDragOut()
+QMimeData *TThumbsDir::CreateDragData() const
 {
     QList<QUrl> urls;
     for (const TThumbData *photo : SelectedPhotos())
         urls.append(QUrl::fromLocalFile(photo->Path));
     if (urls.isEmpty())
-        return;
+        return nullptr;
     auto *mime = new QMimeData;
     mime->setUrls(urls);
+    return mime;
+}
+
+void TThumbsDir::StartDragOut()
+{
+    QMimeData *mime = CreateDragData();
+    if (!mime)
+        return;
     auto *drag = new QDrag(this);
     drag->setMimeData(mime);
     drag->exec(Qt::CopyAction, Qt::CopyAction);

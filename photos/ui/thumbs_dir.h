@@ -2,6 +2,8 @@
 
 #include "photos/ui/thumbs_ctrl.h"
 
+class QMimeData;
+
 namespace zv {
 
 // The folder grid: the picture files of one folder. See thumbs_ctrl.h.
@@ -14,6 +16,9 @@ public:
     // them) to the collection and shows the first row; returns how many were
     // added. An empty or unreadable folder adds none.
     int ScanFolder(const QString &path);
+    // What a drag out of the grid carries: the selected photos' files as
+    // text/uri-list; null without a selection.
+    QMimeData *CreateDragData() const;
 
 protected:
     void OnDoubleClick(int index) override;

@@ -19,14 +19,19 @@ TThumbsEditor::TThumbsEditor(QWidget *parent) : TThumbsCtrl(parent)
 
 void TThumbsEditor::SetItems(TThumbsArray *items, bool owns)
 {
-    QStringList selected;
-    for (const TThumbData *photo : SelectedPhotos())
-        selected.append(photo->WorkPath);
+    const QStringList selected = m_selectedPaths;
     TThumbsCtrl::SetItems(items, owns);
     if (!Items())
         return;
     for (const QString &path : selected)
         SetSelected(Items()->IndexOf(path), true);
+}
+
+void TThumbsEditor::SelectionMutated()
+{
+    m_selectedPaths.clear();
+    for (const TThumbData *photo : SelectedPhotos())
+        m_selectedPaths.append(photo->WorkPath);
 }
 
 void TThumbsEditor::OnDoubleClick(int)

@@ -2,6 +2,8 @@
 
 #include "photos/ui/thumbs_ctrl.h"
 
+#include <QStringList>
+
 namespace zv {
 
 // The order grid: the photos of the order. See thumbs_ctrl.h.
@@ -16,6 +18,12 @@ public:
 
 protected:
     void OnDoubleClick(int index) override;
+    void SelectionMutated() override;
+
+private:
+    // The selected photos' paths as of the last selection change: the order
+    // may have lost a photo (and its indexes moved) before SetItems comes.
+    QStringList m_selectedPaths;
 };
 
 } // namespace zv

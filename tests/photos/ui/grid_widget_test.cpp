@@ -7,10 +7,14 @@
 #include "tests/photos/ui/ui_test_support.h"
 
 #include <QFile>
+#include <QMimeData>
+#include <QUrl>
 #include <QScrollBar>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace zv {
 namespace {
@@ -170,6 +174,19 @@ TEST_F(GridWidget, ClicksOnPhotosAskForTheirCommands)
     EXPECT_EQ(preview.at(0).at(0).toInt(), 32787);
 }
 
+TEST_F(GridWidget, DraggedPhotosTravelAsTheirFiles)
+{
+    ShowFolder(6);
+    EXPECT_EQ(m_grid.CreateDragData(), nullptr);
+    Click(1);
+    Click(4, Qt::ControlModifier);
+    std::unique_ptr<QMimeData> data(m_grid.CreateDragData());
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat(QStringLiteral("text/uri-list")));
+    EXPECT_EQ(data->urls(), (QList<QUrl>{QUrl::fromLocalFile(m_grid.Items()->GetAt(1)->Path),
+                                         QUrl::fromLocalFile(m_grid.Items()->GetAt(4)->Path)}));
+}
+
 TEST_F(GridWidget, OrderGridKeepsItsSelectionByPathAcrossANewCollection)
 {
     const QStringList paths = test::MakePhotos(Path(QStringLiteral("order")), 5);
@@ -185,6 +202,14 @@ TEST_F(GridWidget, OrderGridKeepsItsSelectionByPathAcrossANewCollection)
     editor.SetItems(&after, false);
     EXPECT_EQ(editor.SelectedIndexes(), (QList<int>{0, 2}));
     EXPECT_EQ(editor.Items(), &after);
+
+    // A photo before the selected one leaves the order, then the grid takes
+    // the order again: the same photo stays selected, not its old index.
+    after.RemoveAt(1);
+    editor.SetItems(&after, false);
+    ASSERT_EQ(editor.SelectedPhotos().size(), 2);
+    EXPECT_EQ(editor.SelectedPhotos()[0]->Path, paths[4]);
+    EXPECT_EQ(editor.SelectedPhotos()[1]->Path, paths[2]);
 }
 
 TEST_F(GridWidget, OnlyVisibleCellsAreDecodedUntilTheUserScrolls)
