@@ -324,9 +324,12 @@ ZvStatus MakeThumbnail(ZvBitmap *bitmap, int boxWidth, int boxHeight, QImage *ou
                 }
             }
             QFile file;
+            result = DecodeResult::HeaderRefused;
             if (OpenRegular(bitmap->path, &file)) {
                 Mapping map(file);
-                if (map.data())
+                if (map.data() && bestNum == 1 && bestDenom == 8)
+                    result = DecodeProgressiveDc(map.data(), map.size(), out);
+                if (map.data() && result == DecodeResult::HeaderRefused)
                     result = DecodeJpeg(map.data(), map.size(), bestNum, bestDenom, out, true);
             }
             if (result == DecodeResult::HeaderRefused)

@@ -147,6 +147,10 @@ ZvStatus CheckJpegBounds(const JpegInfo &info);
 enum class DecodeResult { Ok, HeaderRefused, TooLarge, Failed };
 DecodeResult DecodeJpeg(const uchar *data, qsizetype size, int scaleNum, int scaleDenom, QImage *out,
                         bool fast = false);
+// A progressive JPEG at 1/8 of its size from its first (DC) scans only: at
+// that scale the rest of the scans change next to nothing, and entropy
+// decoding them is most of the work. HeaderRefused for other files.
+DecodeResult DecodeProgressiveDc(const uchar *data, qsizetype size, QImage *out);
 bool JpegHeader(const uchar *data, qsizetype size, int *w, int *h, int *colorspace);
 void ReadMetadata(const uchar *data, qsizetype size, ZvBitmap *bitmap);
 ZvStatus SaveToFile(ZvBitmap *bitmap, const QString &path, int encoderIndex, int quality);

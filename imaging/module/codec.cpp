@@ -6,12 +6,16 @@
 #include <QSaveFile>
 
 #include <turbojpeg.h>
+// The general decoder's interface, for the one thing the fast one cannot:
+// stopping a progressive file after its first scans.
+#include <jpeglib.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstring>
 #include <memory>
 
@@ -319,6 +323,92 @@ DecodeResult DecodeJpeg(const uchar *data, qsizetype size, int scaleNum, int sca
             return DecodeResult::Failed;
         }
     }
+    *out = std::move(img);
+    return DecodeResult::Ok;
+}
+
+namespace {
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void JumpOnError(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<JpegError *>(cinfo->err)->jump, 1);
+}
+
+void Quiet(j_common_ptr) {}
+
+// Every component has its DC coefficients (perhaps without their last
+// refinement bits).
+bool DcComplete(const jpeg_decompress_struct &cinfo)
+{
+    for (int c = 0; c < cinfo.num_components; ++c)
+        if (cinfo.coef_bits[c][0] < 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+DecodeResult DecodeProgressiveDc(const uchar *data, qsizetype size, QImage *out)
+{
+    JpegInfo info;
+    if (!ParseJpeg(data, size, false, &info) || !info.progressive || info.precision != 8)
+        return DecodeResult::HeaderRefused;
+    if (!ParseJpeg(data, size, true, &info))
+        return DecodeResult::Failed;
+    if (CheckJpegBounds(info) != ZV_OK)
+        return DecodeResult::TooLarge;
+    // Nothing with a destructor may live between setjmp and a jump back.
+    QImage img;
+    jpeg_decompress_struct cinfo{};
+    JpegError err{};
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JumpOnError;
+    err.mgr.output_message = Quiet;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return DecodeResult::Failed;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK ||
+        (cinfo.jpeg_color_space != JCS_YCbCr && cinfo.jpeg_color_space != JCS_GRAYSCALE &&
+         cinfo.jpeg_color_space != JCS_RGB)) {
+        jpeg_destroy_decompress(&cinfo);
+        return DecodeResult::HeaderRefused;
+    }
+    cinfo.buffered_image = TRUE;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 8;
+    cinfo.dct_method = JDCT_IFAST;
+    cinfo.do_fancy_upsampling = FALSE;
+    cinfo.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&cinfo);
+    for (;;) {
+        const int r = jpeg_consume_input(&cinfo);
+        if (r == JPEG_REACHED_EOI || r == JPEG_SUSPENDED || (r == JPEG_SCAN_COMPLETED && DcComplete(cinfo)))
+            break;
+    }
+    if (!DcComplete(cinfo)) {
+        jpeg_destroy_decompress(&cinfo);
+        return DecodeResult::Failed;
+    }
+    jpeg_start_output(&cinfo, cinfo.input_scan_number);
+    img = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
+    if (img.isNull()) {
+        jpeg_destroy_decompress(&cinfo);
+        return DecodeResult::Failed;
+    }
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = img.scanLine(int(cinfo.output_scanline));
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_output(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
     *out = std::move(img);
     return DecodeResult::Ok;
 }

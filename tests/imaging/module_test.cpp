@@ -164,6 +164,27 @@ TEST_P(ThumbnailTest, TakesTheCheapestSourceThatIsLargeEnough)
 INSTANTIATE_TEST_SUITE_P(Sources, ThumbnailTest, ::testing::ValuesIn(kThumbCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A progressive file's thumbnail comes from its first scans alone, and
+// looks like the baseline file's.
+TEST_F(ModuleTest, ProgressiveThumbnailMatchesBaseline)
+{
+    QImage picture(1600, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 255 / 1600, y * 255 / 1200, x < 800 ? 40 : 220));
+    ASSERT_TRUE(test::WriteJpeg(Path("b.jpg"), picture, 92, false));
+    ASSERT_TRUE(test::WriteJpeg(Path("p.jpg"), picture, 92, true));
+    auto baseline = FitImage(TImage::FromFile(Path("b.jpg")), 90, 90, true, ZV_INTERPOLATION_LOW_QUALITY);
+    auto progressive = FitImage(TImage::FromFile(Path("p.jpg")), 90, 90, true, ZV_INTERPOLATION_LOW_QUALITY);
+    ASSERT_TRUE(baseline && progressive);
+    ASSERT_EQ(QSize(progressive->Width(), progressive->Height()), QSize(90, 67));
+    const QImage b = Pixels(baseline->Handle());
+    const QImage p = Pixels(progressive->Handle());
+    for (QPoint at : {QPoint(5, 5), QPoint(30, 40), QPoint(60, 20), QPoint(85, 62)})
+        EXPECT_TRUE(Near(b.pixel(at), p.pixel(at), 6)) << at.x() << "," << at.y() << std::hex << " " << b.pixel(at)
+                                                       << " " << p.pixel(at);
+}
+
 // Effects on known pixels.
 struct EffectCase {
     const char *name;
