@@ -4,6 +4,7 @@
 #include "photos/thumbs_array.h"
 #include "photos/ui/thumbs_dir.h"
 #include "photos/ui/thumbs_editor.h"
+#include "tests/imaging/hostile_pictures.h"
 #include "tests/photos/ui/ui_test_support.h"
 
 #include <QFile>
@@ -293,6 +294,24 @@ TEST_F(GridWidget, PaintsPicturesFramesAndMarksForFilesThatCannotBeShown)
             EXPECT_NE(edge, qRgb(30, 20, 200));
         }
     }
+}
+
+TEST_F(GridWidget, AHundredMegapixelPhotoShowsAsAThumbnail)
+{
+    const QString folder = Path(QStringLiteral("huge"));
+    test::MakePhotos(folder, 2);
+    test::JpegSpec spec;
+    spec.width = spec.height = 10000;
+    ASSERT_TRUE(test::WriteBytes(folder + QStringLiteral("/huge.jpg"), test::EncodeJpeg(spec)));
+    ASSERT_EQ(m_grid.ScanFolder(folder), 3);
+    ShowWithViewport(m_grid, QSize(600, 340));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LoadedCount() == 3; }, 60000));
+    const int index = m_grid.Items()->IndexOf(folder + QStringLiteral("/huge.jpg"));
+    EXPECT_EQ(m_grid.Items()->GetAt(index)->Width, 10000);
+    EXPECT_LE(m_grid.Items()->GetAt(index)->ImageSize().width(), 90) << "kept at thumbnail size";
+    const QImage shot = m_grid.viewport()->grab().toImage();
+    EXPECT_TRUE(test::Near(shot.pixel(m_grid.GridLayout().ThumbRect(m_grid.CellRect(index)).center()),
+                           qRgb(230, 120, 30), 12));
 }
 
 TEST_F(GridWidget, LongNamesEndWithAnEllipsis)
