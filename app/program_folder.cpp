@@ -6,8 +6,21 @@
 
 namespace zv {
 
+namespace {
+
+QString g_override;
+
+} // namespace
+
+void SetProgramFolderForTesting(const QString& folder)
+{
+    g_override = folder;
+}
+
 QString GetProgramFolder()
 {
+    if (!g_override.isEmpty())
+        return g_override.endsWith(QLatin1Char('/')) ? g_override : g_override + QLatin1Char('/');
     // The library lives inside the launcher's process, so the executable's
     // folder is the launcher's even without an application object.
     QString folder = QCoreApplication::instance()

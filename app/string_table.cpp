@@ -1,6 +1,7 @@
 #include "app/string_table.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 
 #include <cstddef>
 
@@ -92,6 +93,32 @@ bool ParseStringTable(QByteArrayView source, QHash<int, QString>& table, QString
         table.insert(id, QString::fromUtf8(text));
     }
     return true;
+}
+
+QString FillPlaceholders(const QString& text, const QStringList& args)
+{
+    static const QRegularExpression placeholder(QStringLiteral("%%|%[-+ 0#]*\\d*(?:\\.\\d+)?[lh]?[sdiufgx]"));
+    QString result;
+    qsizetype from = 0;
+    int next = 0;
+    for (auto it = placeholder.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        result += text.mid(from, match.capturedStart() - from);
+        if (match.captured() == QLatin1String("%%"))
+            result += QLatin1Char('%');
+        else if (next < args.size())
+            result += args[next++];
+        else
+            ++next;
+        from = match.capturedEnd();
+    }
+    result += text.mid(from);
+    return result;
+}
+
+QString LoadString(int id, const QStringList& args)
+{
+    return FillPlaceholders(LoadString(id), args);
 }
 
 QString LoadString(int id)

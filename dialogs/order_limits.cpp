@@ -2,7 +2,6 @@
 
 #include "app/message_box.h"
 #include "app/string_table.h"
-#include "dialogs/message_format.h"
 #include "net/lenient_number.h"
 #include "order/price_list.h"
 #include "photos/thumbs_array.h"
@@ -17,7 +16,7 @@ constexpr int kBelowMinimalPrice = 32842;
 
 _OrderLimitFailure Failure(int id, const QStringList& args, int format)
 {
-    return {id, FillPlaceholders(LoadString(id), args), format};
+    return {id, LoadString(id, args), format};
 }
 
 } // namespace

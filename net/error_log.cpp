@@ -10,27 +10,18 @@ namespace zv {
 namespace {
 
 bool g_firstEntry = true;
-QString g_folderOverride;
 
 } // namespace
 
-QString NetProgramFolder()
-{
-    QString folder = g_folderOverride.isEmpty() ? GetProgramFolder() : g_folderOverride;
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    return folder;
-}
-
 void SetNetProgramFolderForTesting(const QString& folder)
 {
-    g_folderOverride = folder;
+    SetProgramFolderForTesting(folder);
     g_firstEntry = true;
 }
 
 void LogError(const QByteArray& message, const char* tag, int number)
 {
-    const QString path = NetProgramFolder() + QStringLiteral("error.log");
+    const QString path = GetProgramFolder() + QStringLiteral("error.log");
     if (g_firstEntry) {
         QFile::remove(path);
         g_firstEntry = false;

@@ -11,10 +11,9 @@ namespace zv {
 // reported when the file cannot be written. GUI thread only.
 void LogError(const QByteArray& message, const char* tag, int number);
 
-// The folder error.log and downloads go to: the program folder, ending in "/".
-QString NetProgramFolder();
-// Points the program folder elsewhere and makes the next entry the run's
-// first again (tests).
+// Points the program folder (GetProgramFolder: error.log, zelvio.ini,
+// downloads, "__temp__") elsewhere and makes the next entry the run's first
+// again (tests).
 void SetNetProgramFolderForTesting(const QString& folder);
 
 } // namespace zv

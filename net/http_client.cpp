@@ -120,8 +120,11 @@ bool THttpClient::Send()
 
 bool THttpClient::SendFields(const std::vector<Field>& fields)
 {
-    if (!m_connection)
+    m_outcome = _HttpOutcome{};
+    if (!m_connection) {
+        m_outcome.transportMessage = QStringLiteral("no connection to the server");
         return false;
+    }
     m_request.reset();
 
     const bool multipart = std::any_of(fields.begin(), fields.end(), [](const Field& f) { return f.isFile; });
@@ -130,7 +133,8 @@ bool THttpClient::SendFields(const std::vector<Field>& fields)
         const auto name = cp1250::encode(f.name);
         const auto value = cp1250::encode(f.value);
         if (!name || !value) {
-            qWarning() << "field not representable in code page 1250:" << f.name;
+            m_outcome.transportMessage = QStringLiteral("field not representable in code page 1250: ") + f.name;
+            qWarning().noquote() << m_outcome.transportMessage;
             return false;
         }
         if (!multipart) {
@@ -163,17 +167,25 @@ bool THttpClient::SendFields(const std::vector<Field>& fields)
         for (auto it = m_headers.cbegin(); it != m_headers.cend(); ++it) {
             const auto name = cp1250::encode(it.key());
             const auto value = cp1250::encode(it.value());
-            if (!name || !value)
+            if (!name || !value) {
+                m_outcome.transportMessage = QStringLiteral("header not representable in code page 1250: ") + it.key();
+                qWarning().noquote() << m_outcome.transportMessage;
                 return false;
+            }
             request->AddRequestHeader(*name + ": " + *value);
         }
         if (!multipart)
             request->AddRequestHeader("Content-Type: application/x-www-form-urlencoded");
         request->SendRequest(body);
+        m_outcome.transported = true;
+        m_outcome.status = request->StatusCode();
         m_request = std::move(request);
         return true;
     } catch (const CInternetException& e) {
-        qWarning() << e.message << e.lastError << e.responseText;
+        m_outcome.transportError = e.lastError;
+        m_outcome.transportMessage = e.message + QStringLiteral(": ") + QString::fromLatin1(e.responseText);
+        m_outcome.status = int(e.extendedError);
+        qWarning().noquote() << m_outcome.transportMessage << "( code" << e.lastError << ")";
         return false;
     }
 }
@@ -185,7 +197,8 @@ bool THttpClient::ReadReply(QByteArray& text)
     QByteArray type;
     try {
         type = m_request->QueryInfo(HttpQuery::ContentType);
-    } catch (const CInternetException&) {
+    } catch (const CInternetException& e) {
+        qWarning().noquote() << "reply not read:" << e.message;
         return false;
     }
     text.clear();
@@ -195,7 +208,8 @@ bool THttpClient::ReadReply(QByteArray& text)
     try {
         while (const qint64 n = m_request->Read(buffer, sizeof buffer))
             text.append(buffer, qsizetype(n));
-    } catch (const CInternetException&) {
+    } catch (const CInternetException& e) {
+        qWarning().noquote() << "reply cut short:" << e.message;
         return false;
     }
     return true;

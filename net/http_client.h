@@ -12,6 +12,16 @@
 
 namespace zv {
 
+// What the latest request came to, as separate facts: whether the transport
+// carried it (and if not, why), and the HTTP status of the reply. The
+// server's own verdict, the reply's ReturnValue, is the connectors' fact.
+struct _HttpOutcome {
+    bool transported = false; // the request went out and a reply came back
+    long transportError = 0;  // the network library's code when it did not
+    QString transportMessage; // what failed, when it did not
+    int status = 0;           // HTTP status of the reply; 0 without one
+};
+
 // The form-post client every server command goes through: an HTTP/1.0 POST
 // of form fields, URL-encoded, or multipart as soon as one field is a file,
 // then a text reply. Synchronous; every call blocks the calling thread.
@@ -52,6 +62,9 @@ public:
     // a text/ type, or with no request.
     bool ReadReply(QByteArray& text);
 
+    // What the latest Send came to; the status is only kept, never judged.
+    const _HttpOutcome& LastOutcome() const { return m_outcome; }
+
     // The latest request; null before the first Send or after a failed one.
     // Its QueryInfo and Read throw CInternetException.
     CHttpFile* Request() const { return m_request.get(); }
@@ -68,6 +81,7 @@ protected:
     std::vector<Field> m_fields;
     CInternetStatusCallback* m_statusObserver = nullptr;
     QMap<QString, QString> m_headers;
+    _HttpOutcome m_outcome;
 };
 
 // Adds a mode that packs all plain fields into one small XML file sent as the

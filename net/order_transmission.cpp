@@ -6,9 +6,9 @@
 #include "app/build_info.h"
 #include "app/cp1250.h"
 #include "app/file_operations.h"
+#include "app/program_folder.h"
 #include "net/error_log.h"
 #include "net/internet_handle.h"
-#include "net/lenient_number.h"
 #include "net/order_info.h"
 #include "net/sending_order_dlg.h"
 #include "net/xml/xml_node.h"
@@ -184,11 +184,10 @@ void TServerConnector::ConnectFtp()
     if (!m_ftpPending)
         return;
     m_ftpPending = false;
-    QString server, user, password;
-    GetConfigVal(QStringLiteral("FTP_SERVER"), server);
-    GetConfigVal(QStringLiteral("FTP_USER"), user);
-    GetConfigVal(QStringLiteral("FTP_PASSWORD"), password);
-    GetConfigVal(QStringLiteral("FTP_DIRECTORY"), m_ftpDirectory);
+    const QString server = ConfigValue("FTP_SERVER").text;
+    const QString user = ConfigValue("FTP_USER").text;
+    const QString password = ConfigValue("FTP_PASSWORD").text;
+    m_ftpDirectory = ConfigValue("FTP_DIRECTORY").text;
     m_ftpConnection.reset();
     m_ftpSession.reset();
     if (server.isEmpty())
@@ -267,10 +266,7 @@ bool TServerConnector::SendOrderFile(const QString& login, const QString& passwo
     if (GetFileStatus(order, name, status) && status != u"toupload")
         return true;
 
-    qint64 partSize = 0;
-    QString value;
-    if (GetConfigVal(QStringLiteral("POST_PART_SIZE"), value) && !value.isEmpty())
-        partSize = qint64(LenientInt(value.toLatin1())) * 1024;
+    qint64 partSize = qint64(ConfigValue("POST_PART_SIZE").ToInt()) * 1024;
 
     ConnectFtp();
     const quint64 start = dialog ? dialog->GetProgress() : 0;
@@ -290,7 +286,7 @@ bool TServerConnector::SendOrderFile(const QString& login, const QString& passwo
 bool TServerConnector::SendInParts(const QString& login, const QString& password, int order, const QString& name,
                                    const QString& path, ISendingOrderDlg* dialog, qint64 partSize)
 {
-    const QString temp = NetProgramFolder() + QStringLiteral("__temp__");
+    const QString temp = GetProgramFolder() + QStringLiteral("__temp__");
     if (!QDir().mkpath(temp))
         return false;
     const QString folder = temp + QStringLiteral("/_") + name;

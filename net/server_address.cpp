@@ -1,8 +1,6 @@
 #include "net/server_address.h"
 
-#include "net/error_log.h"
-
-#include <QSettings>
+#include "app/installation_config.h"
 
 #include <mutex>
 
@@ -28,13 +26,7 @@ QString ServerBaseAddress()
 {
     std::lock_guard lock(g_mutex);
     if (!g_known) {
-        const QByteArray env = qgetenv("ZELVIO_SERVER");
-        if (!env.isEmpty()) {
-            g_address = Normalised(QString::fromLocal8Bit(env));
-        } else {
-            QSettings ini(NetProgramFolder() + QStringLiteral("zelvio.ini"), QSettings::IniFormat);
-            g_address = Normalised(ini.value(QStringLiteral("Server/Address")).toString());
-        }
+        g_address = InstallationConfig().serverAddress;
         g_known = true;
     }
     return g_address;

@@ -4,9 +4,8 @@
 
 namespace zv {
 
-// The order server's base address, ending in "/": the environment variable
-// ZELVIO_SERVER when set, else key Address of section [Server] in zelvio.ini
-// in the program folder; empty when neither is set. Determined once per run.
+// The order server's base address, ending in "/": the installation's
+// (InstallationConfig) unless a test replaced it; empty when none is set.
 QString ServerBaseAddress();
 // The server script: the base address followed by "zv.php"; empty without a
 // base address.

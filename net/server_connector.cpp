@@ -1,14 +1,15 @@
 #include "net/server_connector.h"
 
 #include "app/build_info.h"
+#include "app/event_pump.h"
 #include "app/cp1250.h"
 #include "app/file_operations.h"
+#include "app/program_folder.h"
 #include "net/error_log.h"
 #include "net/internet_handle.h"
 #include "net/server_address.h"
 #include "net/xml/xml_node.h"
 
-#include <QCoreApplication>
 #include <QtDebug>
 
 namespace zv {
@@ -16,12 +17,6 @@ namespace zv {
 namespace {
 
 constexpr qint64 kDownloadPiece = 10239;
-
-void DispatchOnePendingMessage()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-}
 
 QString g_currencyName;
 
@@ -79,7 +74,8 @@ bool TServerConnector::IsFileReply() const
         return false;
     try {
         return request->QueryInfo(HttpQuery::ContentType) == "application/exe";
-    } catch (const CInternetException&) {
+    } catch (const CInternetException& e) {
+        qWarning() << "reply without a type:" << e.message;
         return false;
     }
 }
@@ -92,7 +88,7 @@ bool TServerConnector::CopyBody(QFile& file)
         while (const qint64 n = request->Read(buffer.data(), kDownloadPiece)) {
             if (file.write(buffer.constData(), n) != n)
                 return false;
-            DispatchOnePendingMessage();
+            PumpEvents();
         }
     } catch (const CInternetException& e) {
         qWarning() << e.message;
@@ -115,7 +111,7 @@ bool TServerConnector::CheckForUpdate(int packets, QString& path)
     bool broken = false;
     for (int n = 1; n <= packets + 1 && !broken; ++n) {
         m_client.AddHeader(QStringLiteral("PacketIndex"), QString::number(n));
-        DispatchOnePendingMessage();
+        PumpEvents();
         if (!m_client.Open(ServerScriptAddress()) || !m_client.Send() || !m_client.Request()) {
             gap = true;
             broken = file.isOpen();
@@ -134,7 +130,8 @@ bool TServerConnector::CheckForUpdate(int packets, QString& path)
             QByteArray disposition;
             try {
                 disposition = m_client.Request()->QueryInfo(HttpQuery::ContentDisposition);
-            } catch (const CInternetException&) {
+            } catch (const CInternetException& e) {
+                qWarning() << "update reply:" << e.message; // no file name: refused below
             }
             const auto name = ServedFileName(disposition);
             if (!name) {
@@ -142,7 +139,7 @@ bool TServerConnector::CheckForUpdate(int packets, QString& path)
                 gap = true;
                 continue;
             }
-            const QString destination = NetProgramFolder() + *name;
+            const QString destination = GetProgramFolder() + *name;
             TFileOperations files;
             if (TFileOperations::GetPathType(destination) != 0)
                 files.DeleteTree(destination);
@@ -176,7 +173,7 @@ bool TServerConnector::DownloadGDIPlus(QString& path)
 {
     BeginCommand("GetNewGDIPlus");
     AddPartnerId();
-    DispatchOnePendingMessage();
+    PumpEvents();
     QByteArray text;
     const auto fail = [&] {
         LogError("Response:\n\t" + text, "?DownloadGDIPlus", 288);
@@ -191,12 +188,13 @@ bool TServerConnector::DownloadGDIPlus(QString& path)
     QByteArray disposition;
     try {
         disposition = m_client.Request()->QueryInfo(HttpQuery::ContentDisposition);
-    } catch (const CInternetException&) {
+    } catch (const CInternetException& e) {
+        qWarning() << "imaging module reply:" << e.message; // no file name: refused below
     }
     const auto name = ServedFileName(disposition);
     if (!name)
         return fail();
-    QFile file(NetProgramFolder() + *name);
+    QFile file(GetProgramFolder() + *name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail();
     if (!CopyBody(file)) {
@@ -213,8 +211,8 @@ QString GetCurrencyName()
 {
     if (g_currencyName.isEmpty()) {
         TServerConnector connector;
-        if (!connector.GetConfigVal(QStringLiteral("CURRENCY_NAME"), g_currencyName))
-            g_currencyName = QStringLiteral("PLN");
+        const _ConfigValue name = connector.ConfigValue("CURRENCY_NAME");
+        g_currencyName = name.found ? name.text : QStringLiteral("PLN");
     }
     return g_currencyName;
 }

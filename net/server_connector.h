@@ -92,7 +92,8 @@ private:
 
     // True when the latest reply's Content-Type is exactly "application/exe".
     bool IsFileReply() const;
-    // Appends the latest reply's body to file, letting one message run per piece.
+    // Appends the latest reply's body to file; the window's events run between
+    // pieces (the event pump).
     bool CopyBody(QFile& file);
 };
 

@@ -8,6 +8,7 @@
 #include "order/price_list.h"
 
 #include <QHash>
+#include <QtDebug>
 
 namespace zv {
 
@@ -53,6 +54,16 @@ double AttrDouble(const TXmlNode& node, const char* name)
     return value ? LenientDouble(*value) : 0;
 }
 
+int _ConfigValue::ToInt() const
+{
+    return LenientInt(text.toUtf8());
+}
+
+double _ConfigValue::ToDouble() const
+{
+    return LenientDouble(text.toUtf8());
+}
+
 TServerConnectorBase::TServerConnectorBase() : m_client(false) {}
 
 TServerConnectorBase::~TServerConnectorBase() = default;
@@ -93,7 +104,7 @@ bool TServerConnectorBase::SendAndRead(QByteArray& reply)
     return !reply.isEmpty();
 }
 
-bool TServerConnectorBase::JudgeReply(const QByteArray& reply, const ElementReader& reader)
+bool TServerConnectorBase::JudgeReply(const QByteArray& reply, const ElementReader& reader, QByteArray* returnCode)
 {
     TXmlNode root;
     if (!root.Parse(reply, _XmlParseInfo::Reply()) || root.ChildCount() == 0)
@@ -103,8 +114,13 @@ bool TServerConnectorBase::JudgeReply(const QByteArray& reply, const ElementRead
         const TXmlNode* child = root.ChildAt(i);
         if (!child || child->type != XmlNodeType::Element)
             continue;
-        if (NameIs(*child, "ReturnValue") && child->AttrValue("code") == QByteArray("0"))
-            success = true;
+        if (NameIs(*child, "ReturnValue")) {
+            const QByteArray code = child->AttrValue("code").value_or(QByteArray());
+            if (returnCode && (returnCode->isNull() || code == "0"))
+                *returnCode = code.isNull() ? QByteArray("") : code;
+            if (code == "0")
+                success = true;
+        }
         if (reader)
             reader(*child);
     }
@@ -114,9 +130,18 @@ bool TServerConnectorBase::JudgeReply(const QByteArray& reply, const ElementRead
 bool TServerConnectorBase::RunEnvelope(const char* tag, int number, const ElementReader& reader)
 {
     QByteArray reply;
-    const bool ok = SendAndRead(reply) && JudgeReply(reply, reader);
-    if (!ok)
+    m_lastCommand = _CommandOutcome{};
+    const bool read = SendAndRead(reply);
+    m_lastCommand.http = m_client.LastOutcome();
+    const bool ok = read && JudgeReply(reply, reader, &m_lastCommand.returnCode);
+    if (!ok) {
+        const _HttpOutcome& http = m_lastCommand.http;
+        qWarning().noquote() << tag << "failed:"
+                             << (http.transported ? QStringLiteral("transport ok") : http.transportMessage)
+                             << "| HTTP status" << http.status << "| ReturnValue"
+                             << (m_lastCommand.returnCode.isNull() ? QByteArray("none") : m_lastCommand.returnCode);
         Fail(tag, number, reply);
+    }
     return ok;
 }
 
@@ -142,6 +167,15 @@ bool TServerConnectorBase::GetConfigVal(const QString& key, QString& value)
         if (NameIs(e, "configval"))
             value = AttrText(e, "value");
     });
+}
+
+_ConfigValue TServerConnectorBase::ConfigValue(const char* key)
+{
+    _ConfigValue value;
+    value.found = GetConfigVal(QString::fromLatin1(key), value.text);
+    if (!value.found)
+        value.text.clear();
+    return value;
 }
 
 bool TServerConnectorBase::GetLaboratories(const QString& priceListId, std::vector<_LabInfo>& labs)

@@ -16,6 +16,28 @@ namespace zv {
 class TPriceList;
 class TXmlNode;
 
+// A configuration value of the server as GetConfigVal gives it. Numbers are
+// read with the replies' lenient rule ("85%" is 85, "abc" is 0).
+struct _ConfigValue {
+    bool found = false; // the request succeeded
+    QString text;
+
+    // The request failed or gave an empty value: the documented default applies.
+    bool IsAbsent() const { return !found || text.isEmpty(); }
+    bool IsOn() const { return text == QLatin1String("1"); }
+    int ToInt() const;
+    double ToDouble() const;
+};
+
+// What the latest command came to, as three facts kept apart: the
+// transport and the HTTP status (the client's), and the reply's ReturnValue
+// code (empty when the reply held none). Only code "0" is success.
+struct _CommandOutcome {
+    _HttpOutcome http;
+    QByteArray returnCode;
+    bool Succeeded() const { return returnCode == "0"; }
+};
+
 // A connector for the commands that need no order: catalogue and client
 // account. Every command posts its fields to the server script, judges the
 // reply's ReturnValue (code "0" is success) and writes an error.log entry on
@@ -34,10 +56,14 @@ public:
     virtual int GetPartnerId();
 
     THttpCompressedClient& client() { return m_client; }
+    // The facts of the latest command run through the envelope.
+    const _CommandOutcome& LastCommand() const { return m_lastCommand; }
 
     // Catalogue.
     bool GetBanner(QString& link);
     bool GetConfigVal(const QString& key, QString& value);
+    // The one way the program reads a configuration value.
+    _ConfigValue ConfigValue(const char* key);
     bool GetLaboratories(const QString& priceListId, std::vector<_LabInfo>& labs);
     bool GetPaymentTypes(std::vector<_PaymentType>& types);
     bool GetKadrowania(const QString& user, const QString& password, std::vector<_Kadrowanie>& options);
@@ -66,10 +92,12 @@ protected:
     bool RunEnvelope(const char* tag, int number, const ElementReader& reader = {});
     // Sends and reads only; false when nothing readable came back.
     bool SendAndRead(QByteArray& reply);
-    // Walks the reply's top-level elements; true when one is ReturnValue code="0".
-    static bool JudgeReply(const QByteArray& reply, const ElementReader& reader);
+    // Walks the reply's top-level elements; true when one is ReturnValue
+    // code="0". returnCode gets that code, or else the first ReturnValue's.
+    static bool JudgeReply(const QByteArray& reply, const ElementReader& reader, QByteArray* returnCode = nullptr);
 
     THttpCompressedClient m_client;
+    _CommandOutcome m_lastCommand;
 };
 
 // Helpers to read reply elements.

@@ -1,13 +1,14 @@
 #include "order/dispatch.h"
 
+#include "app/event_pump.h"
 #include "app/file_operations.h"
+#include "app/installation_config.h"
 #include "app/message_box.h"
+#include "app/program_folder.h"
 #include "app/string_table.h"
 #include "dialogs/order_limits.h"
-#include "net/error_log.h"
 #include "net/sending_order_dlg.h"
 #include "net/server_connector.h"
-#include "app/event_pump.h"
 #include "order/dialog_factory.h"
 #include "order/upload_names.h"
 #include "order/zelvio_doc.h"
@@ -26,30 +27,10 @@ namespace {
 
 constexpr int kClientFetches = 5;
 
-QString ConfigValue(TServerConnector& connector, const char* key)
-{
-    QString value;
-    if (!connector.GetConfigVal(QString::fromLatin1(key), value))
-        return QString();
-    return value;
-}
-
 qint64 FileSize(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() ? info.size() : 0;
-}
-
-// The final message. The server's text is used as a format for the order
-// number only: its first "%d" takes the number and nothing else in it is
-// interpreted, so a stray "%s" cannot read past the arguments.
-QString FinishText(const QString& format, int number)
-{
-    QString text = format;
-    const qsizetype at = text.indexOf(QLatin1String("%d"));
-    if (at >= 0)
-        text.replace(at, 2, QString::number(number));
-    return text;
 }
 
 bool InFolder(const QString& path, const QString& folder)
@@ -88,7 +69,7 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
 
     if (number == 0) {
         if (m_doc.login.isEmpty()) {
-            m_client.punkty = ConfigValue(connector, "CLIENT_START_POINTS").toInt();
+            m_client.punkty = connector.ConfigValue("CLIENT_START_POINTS").ToInt();
         } else {
             // A fresh account may not be filled in yet on the server's side.
             for (int i = 0; i < kClientFetches; ++i) {
@@ -99,14 +80,14 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
         }
 
         const _OrderLimitsContext limits{
-            [&] { return ConfigValue(connector, "MINIMAL_ORDER_PRICE"); },
+            [&] { return connector.ConfigValue("MINIMAL_ORDER_PRICE").text; },
             [&] { return double(m_doc.ComputeTotals(false).price); },
             [] { return GetCurrencyName(); },
         };
         if (!CheckOrderLimits(photos, m_doc.priceList(), OrderLimitsRules::All, limits))
             return DispatchOutcome::NotStarted;
 
-        m_order.correctcolors = ConfigValue(connector, "ON_CORRECT_COLORS_OPTION") == u"1";
+        m_order.correctcolors = connector.ConfigValue("ON_CORRECT_COLORS_OPTION").IsOn();
         if (m_doc.labId != 0)
             m_order.lab_id = m_doc.labId;
         browser = dialogs ? dialogs->MakePaymentBrowser() : nullptr;
@@ -146,7 +127,7 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
     emit events.mainWindowVisibilityRequested(false);
     progress->Show();
 
-    const QString temp = NetProgramFolder() + QStringLiteral("__temp__");
+    const QString temp = GetProgramFolder() + QStringLiteral("__temp__");
     Prepare(connector, *progress, number, temp);
 
     TFileOperations files;
@@ -228,12 +209,17 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
         ShowMessage(LoadString(32798), MsgIcon::None);
         outcome = DispatchOutcome::Cancelled;
     } else {
-        const QString custom = ConfigValue(connector, "SEND_ORDER_FINISH_TEXT");
-        ShowMessage(FinishText(custom.isEmpty() ? LoadString(32862) : custom, orderNumber), MsgIcon::Information);
+        // The server's text is a format for the order number only: its
+        // placeholders are filled like the string table's.
+        const QString custom = connector.ConfigValue("SEND_ORDER_FINISH_TEXT").text;
+        const QStringList number{QString::number(orderNumber)};
+        ShowMessage(custom.isEmpty() ? LoadString(32862, number) : FillPlaceholders(custom, number),
+                    MsgIcon::Information);
         if (!m_order.payment_extengine.isEmpty()) {
             if (!browser && dialogs)
                 browser = dialogs->MakePaymentBrowser();
-            StartPayment(m_order, m_client, connector, connector.GetClientVersion(), m_seams.payment, browser.get());
+            StartPayment(m_order, m_client, connector, connector.GetClientVersion(),
+                         m_seams.payment.value_or(InstallationConfig().payment), browser.get());
         }
         m_doc.RemoveAllPhotos();
     }
@@ -248,9 +234,9 @@ bool TOrderDispatch::Prepare(TServerConnector& connector, ISendingOrderDlg& prog
                              const QString& temp)
 {
     TThumbsArray& photos = m_doc.photos();
-    const float resolution = MachineResolution(ConfigValue(connector, "MACHINE_DPI"));
-    const int quality = ConfigValue(connector, "IMAGE_COMPRESS_QUALITY").toInt();
-    const QString forbidden = ConfigValue(connector, "FNAME_NOT_ALLOWED_CHARS");
+    const float resolution = MachineResolution(connector.ConfigValue("MACHINE_DPI").text);
+    const int quality = connector.ConfigValue("IMAGE_COMPRESS_QUALITY").ToInt();
+    const QString forbidden = connector.ConfigValue("FNAME_NOT_ALLOWED_CHARS").text;
     QDir().mkpath(temp);
 
     progress.SetFileCount(photos.GetSize(), quint64(photos.GetSize()) * 2);
@@ -315,7 +301,7 @@ void TOrderDispatch::Close(TServerConnector& connector, std::unique_ptr<ISending
     m_doc.ComputeTotals(false);
 
     if (m_doc.login.isEmpty())
-        m_doc.clientInfo.punkty = ConfigValue(connector, "CLIENT_START_POINTS").toInt();
+        m_doc.clientInfo.punkty = connector.ConfigValue("CLIENT_START_POINTS").ToInt();
     else
         connector.GetClientInfo(m_doc.login, m_doc.password, m_doc.clientInfo);
     emit events.pointsChanged(TZelvioDoc::PointsText(m_doc.clientInfo.punkty, GetCurrencyName()));

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zv {
 
@@ -50,7 +51,8 @@ public:
 struct _DispatchSeams {
     // Waits between upload attempts, in seconds; the event pump's wait when empty.
     std::function<void(int seconds)> wait;
-    _PaymentConfig payment;
+    // The payment services; the installation's (zelvio.ini) when empty.
+    std::optional<_PaymentConfig> payment;
     // The connector of the run; a plain TServerConnector when empty.
     std::function<std::unique_ptr<TServerConnector>()> makeConnector;
 };

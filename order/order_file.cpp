@@ -219,7 +219,7 @@ bool TZelvioDoc::SaveOrder(int number)
         if (std::unique_ptr<TXmlNode> thumb = order_file::MakeThumb(*photo))
             document->AddChild(std::move(thumb));
         else
-            errors += LoadString(32865).replace(QLatin1String("%s"), photo->Path) + QLatin1Char('\n');
+            errors += LoadString(32865, {photo->Path}) + QLatin1Char('\n');
     }
     if (!errors.isEmpty())
         ShowMessage(errors, MsgIcon::Warning);
@@ -252,7 +252,7 @@ bool TZelvioDoc::RestoreOrder(TXmlNode& document, int number)
             if (path.isEmpty()) {
                 // Nothing to restore, and nothing to report.
             } else if (!QFileInfo(path).isFile()) {
-                errors += LoadString(32808).replace(QLatin1String("%s"), path) + QLatin1Char('\n');
+                errors += LoadString(32808, {path}) + QLatin1Char('\n');
             } else {
                 auto photo = std::make_unique<TThumbData>(path);
                 ReadPhoto(*child, *photo);

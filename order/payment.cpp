@@ -1,6 +1,5 @@
 #include "order/payment.h"
 
-#include "app/program_folder.h"
 #include "app/url_encode.h"
 #include "net/client_info.h"
 #include "net/order_info.h"
@@ -8,7 +7,6 @@
 #include "net/server_connector_base.h"
 #include "order/dispatch.h"
 
-#include <QSettings>
 #include <QUrl>
 
 #include <algorithm>
@@ -34,26 +32,13 @@ QString ServiceRoot(const QString& configured)
 // A configuration value that names a usable identifier.
 std::optional<QString> Identifier(TServerConnectorBase& connector, const char* key)
 {
-    QString value;
-    if (!connector.GetConfigVal(QString::fromLatin1(key), value) || value.isEmpty() || value == u"0")
+    const _ConfigValue value = connector.ConfigValue(key);
+    if (value.IsAbsent() || value.text == u"0")
         return std::nullopt;
-    return value;
+    return value.text;
 }
 
 } // namespace
-
-_PaymentConfig LoadPaymentConfig()
-{
-    _PaymentConfig config;
-    QSettings ini(GetProgramFolder() + QStringLiteral("zelvio.ini"), QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("Payment"));
-    config.przelewy24Engine = ini.value(QStringLiteral("Przelewy24Engine"), config.przelewy24Engine).toString();
-    config.allpayEngine = ini.value(QStringLiteral("AllpayEngine"), config.allpayEngine).toString();
-    config.przelewy24Address = ini.value(QStringLiteral("Przelewy24Address")).toString();
-    config.allpayAddress = ini.value(QStringLiteral("AllpayAddress")).toString();
-    config.mtransferAddress = ini.value(QStringLiteral("MTransferAddress")).toString();
-    return config;
-}
 
 double PaymentAmount(const _OrderInfo& order, const _ClientInfo& client)
 {
@@ -73,10 +58,10 @@ std::optional<_PaymentRequest> BuildPaymentRequest(const _OrderInfo& order, cons
         const auto seller = Identifier(connector, "PRZELEWY24_ID_SPRZEDAWCY");
         if (!seller)
             return std::nullopt;
-        QString demo;
-        if (!connector.GetConfigVal(QStringLiteral("PRZELEWY24_DEMO_MODE"), demo))
+        const _ConfigValue demo = connector.ConfigValue("PRZELEWY24_DEMO_MODE");
+        if (!demo.found)
             return std::nullopt;
-        if (demo == u"1")
+        if (demo.IsOn())
             description = order.order_id % 2 == 0 ? QStringLiteral("TEST_OK") : QStringLiteral("TEST_ERR");
         // The values go in as they are: the service reads them unencoded.
         // Built by concatenation: a value holding "%1" must stay as typed.
@@ -95,9 +80,8 @@ std::optional<_PaymentRequest> BuildPaymentRequest(const _OrderInfo& order, cons
         const auto id = Identifier(connector, "ALLPAY_ID_KLIENTA");
         if (!id)
             return std::nullopt;
-        QString currency;
-        if (!connector.GetConfigVal(QStringLiteral("CURRENCY_NAME"), currency))
-            currency = QStringLiteral("PLN");
+        const _ConfigValue configured = connector.ConfigValue("CURRENCY_NAME");
+        const QString currency = configured.found ? configured.text : QStringLiteral("PLN");
         const QString form = QStringLiteral("id=%1&kwota=%2&waluta=%3&opis=%4&lang=%5&URL=%6/allpay.php&type=1&control=%7/%8&")
                                  .arg(*id, QString::asprintf("%.2f", amount), currency, description,
                                       QStringLiteral("pl"), baseAddress, clientVersion,

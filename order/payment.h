@@ -4,6 +4,8 @@
 // expects, opened in the browser dialog. The outcome is the service's and
 // the order server's business; the program learns nothing of it.
 
+#include "app/installation_config.h"
+
 #include <QString>
 
 #include <optional>
@@ -14,23 +16,6 @@ class IPaymentBrowser;
 class TServerConnectorBase;
 struct _ClientInfo;
 struct _OrderInfo;
-
-// Installation configuration: the engine names by which the server names
-// two of the services, and the services' addresses (scheme, host and
-// port). An empty address stands for the order server itself, whose test
-// pages take the services' place in the demo.
-struct _PaymentConfig {
-    QString przelewy24Engine = QStringLiteral("przelewy24");
-    QString allpayEngine = QStringLiteral("allpay");
-    QString przelewy24Address;
-    QString allpayAddress;
-    QString mtransferAddress;
-};
-
-// Section [Payment] of zelvio.ini in the program folder (keys
-// Przelewy24Engine, AllpayEngine, Przelewy24Address, AllpayAddress,
-// MTransferAddress); defaults for what is missing.
-_PaymentConfig LoadPaymentConfig();
 
 struct _PaymentRequest {
     QString address;

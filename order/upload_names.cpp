@@ -1,5 +1,6 @@
 #include "order/upload_names.h"
 
+#include "net/lenient_number.h"
 #include "order/price_list.h"
 #include "photos/thumb_data.h"
 
@@ -62,9 +63,8 @@ QString TUploadNames::Make(const QString& displayName, bool& reencode)
 
 float MachineResolution(const QString& dpi)
 {
-    bool ok = false;
-    const double value = dpi.trimmed().toDouble(&ok);
-    const double used = ok && value > 0 ? value : 300.0;
+    const double value = LenientDouble(dpi.toUtf8());
+    const double used = value > 0 ? value : 300.0;
     return float(used * 0.03937008);
 }
 

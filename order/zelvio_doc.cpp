@@ -24,15 +24,6 @@ QString NonNull(const QString& text)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-QString ConfigValue(TServerConnector& connector, const char* key, bool* ok = nullptr)
-{
-    QString value;
-    const bool found = connector.GetConfigVal(QLatin1String(key), value);
-    if (ok)
-        *ok = found;
-    return found ? value : QString();
-}
-
 } // namespace
 
 TZelvioDoc::TZelvioDoc()
@@ -62,11 +53,10 @@ bool TZelvioDoc::OnNewDocument()
     TServerConnector connector;
 
     IDialogFactory* dialogs = DialogFactory();
-    bool ok = false;
-    const QString advertisement = ConfigValue(connector, "ADVERTISEMENT_START", &ok);
-    if (ok && !advertisement.isEmpty() && dialogs) {
+    const _ConfigValue advertisement = connector.ConfigValue("ADVERTISEMENT_START");
+    if (!advertisement.IsAbsent() && dialogs) {
         if (const auto dialog = dialogs->MakeAdvertisement())
-            dialog->Show(advertisement);
+            dialog->Show(advertisement.text);
     }
 
     _LoginFields fields;
@@ -85,7 +75,7 @@ bool TZelvioDoc::OnNewDocument()
     }
     emit m_events.loginChanged(login);
 
-    sessionOpenPrice = LenientDouble(ConfigValue(connector, "SESSION_OPEN_PRICE").toLatin1());
+    sessionOpenPrice = connector.ConfigValue("SESSION_OPEN_PRICE").ToDouble();
 
     FetchPrices(connector);
     if (m_priceList.GetSize() == 0)
@@ -114,7 +104,7 @@ void TZelvioDoc::LoginLoop(TServerConnector& connector, ILoginDialog* dialog, _L
 
         if (login.isEmpty()) {
             clientInfo = _ClientInfo();
-            clientInfo.punkty = LenientInt(ConfigValue(connector, "CLIENT_START_POINTS").toLatin1());
+            clientInfo.punkty = connector.ConfigValue("CLIENT_START_POINTS").ToInt();
             return;
         }
         if (connector.IsClientLoginExist(login, password, QString())) {
@@ -136,9 +126,7 @@ void TZelvioDoc::FetchPrices(TServerConnector& connector)
 {
     m_priceList.RemoveAll();
     labId = 0;
-    bool ok = false;
-    const QString selectLab = ConfigValue(connector, "SELECT_LAB_ON_START", &ok);
-    if (!(ok && selectLab == QLatin1String("1"))) {
+    if (!connector.ConfigValue("SELECT_LAB_ON_START").IsOn()) {
         connector.GetPrices(login, password, promoCode, m_priceList, QString());
         return;
     }
@@ -180,7 +168,7 @@ bool TZelvioDoc::MakeWorkingFolder()
     }
     workingFolder = QDir::cleanPath(documents) + QStringLiteral("/Zelvio");
     if (!QFileInfo(workingFolder).isDir() && !QDir().mkpath(workingFolder)) {
-        ShowMessage(LoadString(32861).replace(QLatin1String("%s"), workingFolder), MsgIcon::Warning);
+        ShowMessage(LoadString(32861, {workingFolder}), MsgIcon::Warning);
         return false;
     }
     return true;
