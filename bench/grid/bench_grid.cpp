@@ -11,6 +11,7 @@
 #include "app/string_table.h"
 #include "order/price_list.h"
 #include "photos/ui/dir_thumbs_list_view.h"
+#include "photos/ui/dir_tree_bar.h"
 #include "photos/ui/thumbs_dir.h"
 #include "photos/ui/thumbs_editor.h"
 
@@ -19,6 +20,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QMainWindow>
 #include <QTimer>
 #include <QDir>
 #include <QFile>
@@ -139,13 +142,21 @@ BENCHMARK(OrderGrid)->Name("FullRepaint/OrderGrid1600x1000")->Unit(benchmark::kM
 // The folder view beside an order grid holding the folder's first photos.
 int Show(const QString &folder, int seconds)
 {
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("grids"));
+    QMainWindow frame;
+    frame.setWindowTitle(QStringLiteral("grids"));
+    auto *tree = new TDirTreeBar(&frame);
+    frame.addDockWidget(Qt::LeftDockWidgetArea, tree);
+    auto *central = new QWidget(&frame);
+    frame.setCentralWidget(central);
+    QWidget &window = *central;
     auto *layout = new QHBoxLayout(&window);
     auto *view = new TDirThumbsListView(&window);
     QList<QAction *> actions;
+    const char *const icons[] = {"folder-tree", "select-all", "select-none", "add"};
     for (const char *id : {"32771", "32772", "32773", "32774"}) {
         auto *action = new QAction(LoadString(QByteArray(id).toInt()).section(QLatin1Char('\n'), 0, 0), &window);
+        action->setIcon(QIcon(QStringLiteral(ZV_BENCH_SOURCE_DIR "/resources/icons/%1.png")
+                                  .arg(QLatin1String(icons[actions.size()]))));
         action->setObjectName(QString::fromLatin1(id));
         actions.append(action);
     }
@@ -166,13 +177,18 @@ int Show(const QString &folder, int seconds)
     for (int i = 0; i < files.size() && i < 5; ++i)
         orderPhotos.AddFile(files[i]);
     order->SetItems(&orderPhotos, false);
-    view->Grid()->ScanFolder(folder);
-    view->Grid()->SetSelected(1, true);
-    view->Grid()->SetSelected(2, true);
+    QObject::connect(tree, &TDirTreeBar::folderChosen, view, [view](const QString &path) {
+        view->Grid()->SetItems(nullptr, true);
+        view->Grid()->ScanFolder(path);
+        view->Grid()->SetSelected(1, true);
+        view->Grid()->SetSelected(2, true);
+    });
+    tree->SetCurrentFolder(folder);
     order->SetSelected(0, true);
-    window.resize(1500, 900);
-    window.show();
-    QTimer::singleShot(seconds * 1000, &window, &QWidget::close);
+    frame.resize(1580, 960);
+    frame.show();
+    QTimer::singleShot(1000, tree, [tree, folder] { tree->SetCurrentFolder(folder); });
+    QTimer::singleShot(seconds * 1000, &frame, &QWidget::close);
     QApplication::exec();
     order->SetItems(nullptr, false);
     view->Grid()->SetItems(nullptr, false);

@@ -34,7 +34,8 @@ TDirThumbsListView::TDirThumbsListView(QWidget *parent) : QWidget(parent)
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("2001"));
     m_toolBar->setIconSize(QSize(16, 16));
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // 16 x 16 buttons; only the add-to-order button names its format.
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     layout->addWidget(m_toolBar);
     m_grid = new TThumbsDir(this);
     layout->addWidget(m_grid, 1);
