@@ -61,7 +61,11 @@ protected:
 struct WizardScript {
     int result = IOrderWizard::kFinished;
     QString extengine;
+    bool compress = true;   // "recompression" ticked
+    QString newLogin;       // a new user's account, filled in on the client data page
+    QString newPassword;
     int runs = 0;
+    int pointsSeen = -1;    // the client record's points when the wizard opened
 };
 
 class FakeWizard final : public IOrderWizard {
@@ -70,6 +74,14 @@ public:
     int Run(TZelvioDoc&, _OrderInfo& order, _ClientInfo& client) override
     {
         ++m_script.runs;
+        m_script.pointsSeen = client.punkty;
+        order.compress = m_script.compress;
+        if (!m_script.newLogin.isEmpty()) {
+            client.login = m_script.newLogin;
+            client.password = m_script.newPassword;
+            client.nazwisko = QStringLiteral("Nowak");
+            client.email = QStringLiteral("nowak@example.com");
+        }
         order.payment_id = 2;
         order.payment_extengine = m_script.extengine;
         order.remarks = QStringLiteral("Bez ramek");

@@ -280,3 +280,134 @@ TEST_F(OrderSession, CancelDuringARetryEndsAfterThatAttempt)
 
 } // namespace
 } // namespace zv
+
+namespace zv {
+namespace {
+
+using namespace test;
+
+// The first value of a JPEG's first quantisation table: the encoder's
+// quality shows in it (IJG scaling of the standard luminance table).
+int FirstQuantValue(const QByteArray& jpeg)
+{
+    const qsizetype at = jpeg.indexOf(QByteArray("\xFF\xDB", 2));
+    return at < 0 || at + 5 >= jpeg.size() ? -1 : uchar(jpeg[at + 5]);
+}
+
+int IjgFirstQuantValue(int quality)
+{
+    const int scale = quality < 50 ? 5000 / quality : 200 - quality * 2;
+    return std::clamp((16 * scale + 50) / 100, 1, 255);
+}
+
+TEST_F(OrderSession, NewUserWithoutAnAccountGetsOneOnTheWay)
+{
+    StartServer({{"POST_PART_SIZE", QString()}, {"CLIENT_START_POINTS", "35pkt"}});
+    MakeOrder();
+    m_doc->login = "";
+    m_doc->password = "";
+    m_wizard.newLogin = "nowak";
+    m_wizard.newPassword = "sekret";
+    TOrderDispatch dispatch(*m_doc, Seams());
+    ASSERT_EQ(dispatch.SendOrder(0), DispatchOutcome::Sent) << m_messages.texts().join("\n").toStdString();
+
+    EXPECT_EQ(m_wizard.pointsSeen, 35) << "the start points, read leniently";
+    EXPECT_EQ(m_doc->login, "nowak") << "the document takes the new login over";
+    EXPECT_EQ(m_doc->password, "sekret");
+    EXPECT_EQ(dispatch.order().login, "nowak");
+    EXPECT_GT(dispatch.order().clientId, 0);
+    TServerConnector connector;
+    _ClientInfo account;
+    ASSERT_TRUE(connector.GetClientInfo("nowak", "sekret", account));
+    EXPECT_EQ(account.nazwisko, "Nowak");
+    EXPECT_EQ(int(account.id), dispatch.order().clientId);
+    // After the run the points are the new account's.
+    EXPECT_EQ(m_doc->clientInfo.login, "nowak");
+    EXPECT_EQ(m_windows.points, TZelvioDoc::PointsText(m_doc->clientInfo.punkty, "PLN"));
+    ExpectStoreHoldsPreparedFiles(dispatch.order().order_id, 4);
+}
+
+TEST_F(OrderSession, ClientRecordThatCannotBeFetchedSendsNothing)
+{
+    StartServer({{"POST_PART_SIZE", QString()}});
+    MakeOrder();
+    m_doc->password = "not the password";
+    TOrderDispatch dispatch(*m_doc, Seams());
+    EXPECT_EQ(dispatch.SendOrder(0), DispatchOutcome::Stopped);
+    ASSERT_FALSE(m_messages.texts().isEmpty());
+    EXPECT_EQ(m_messages.texts().last(), LoadString(32797));
+    EXPECT_EQ(m_messages.icons().back(), MsgIcon::Warning);
+    EXPECT_FALSE(m_windows.opened) << "no sending window";
+    EXPECT_EQ(m_requests, 0);
+    EXPECT_EQ(dispatch.order().order_id, 0) << "no order opened";
+    EXPECT_FALSE(QDir(Path("store/orders")).exists() && !QDir(Path("store/orders")).isEmpty());
+    EXPECT_EQ(m_doc->photos().GetSize(), 4);
+}
+
+TEST_F(OrderSession, WithoutAServerTextTheFinalMessageIsTheProgramsWithTheNumber)
+{
+    StartServer({{"POST_PART_SIZE", QString()}, {"SEND_ORDER_FINISH_TEXT", QString()}});
+    MakeOrder();
+    TOrderDispatch dispatch(*m_doc, Seams());
+    ASSERT_EQ(dispatch.SendOrder(0), DispatchOutcome::Sent);
+    const QString number = QString::number(dispatch.order().order_id);
+    ASSERT_FALSE(m_messages.texts().isEmpty());
+    EXPECT_EQ(m_messages.texts().last(), LoadString(32862).replace("%d", number));
+    EXPECT_TRUE(m_messages.texts().last().contains("Zlecenie o numerze " + number + ", zostało wysłane"));
+    EXPECT_EQ(m_messages.icons().back(), MsgIcon::Information);
+}
+
+struct QualityCase {
+    const char* name;
+    const char* value; // IMAGE_COMPRESS_QUALITY; null: none
+    int quality;       // what the prepared files are encoded with
+};
+
+class CompressQuality : public OrderSession, public testing::WithParamInterface<QualityCase> {};
+
+TEST_P(CompressQuality, PreparedFilesOnTheServerShowIt)
+{
+    const QualityCase& c = GetParam();
+    StartServer({{"POST_PART_SIZE", QString()},
+                 {"IMAGE_COMPRESS_QUALITY", c.value ? QString::fromLatin1(c.value) : QString()}});
+    MakeOrder();
+    TOrderDispatch dispatch(*m_doc, Seams());
+    ASSERT_EQ(dispatch.SendOrder(0), DispatchOutcome::Sent);
+    // Reduced, edited and converted files are encoded anew; the user's own
+    // unedited .jpg goes as it is.
+    for (const char* name : {"wide.jpg", "dsc_1(1).jpg", "skan, łąka.jpg"}) {
+        const QByteArray stored = StoredFile(dispatch.order().order_id, QString::fromUtf8(name));
+        EXPECT_EQ(FirstQuantValue(stored), IjgFirstQuantValue(c.quality)) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, CompressQuality,
+                         testing::Values(QualityCase{"NoneKeepsThePhotosOwn", nullptr, 90},
+                                         QualityCase{"Plain", "60", 60},
+                                         QualityCase{"WithTrailingText", "85%", 85}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OrderSession, WithCompressionOffNothingIsReduced)
+{
+    StartServer({{"POST_PART_SIZE", QString()}});
+    MakeOrder();
+    m_wizard.compress = false;
+    QFile own(m_paths[0]);
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    const QByteArray unedited = own.readAll();
+    TOrderDispatch dispatch(*m_doc, Seams());
+    ASSERT_EQ(dispatch.SendOrder(0), DispatchOutcome::Sent);
+    const int order = dispatch.order().order_id;
+    EXPECT_FALSE(dispatch.order().compress);
+    ExpectStoreHoldsPreparedFiles(order, 4);
+    EXPECT_EQ(StoredFile(order, "dsc_1.jpg"), unedited) << "an unedited .jpg goes as the user's own file";
+    QImage wide;
+    ASSERT_TRUE(wide.loadFromData(StoredFile(order, "wide.jpg")));
+    EXPECT_EQ(wide.size(), QSize(3000, 2000)) << "edited, but not reduced to the printer's resolution";
+    QImage converted;
+    ASSERT_TRUE(converted.loadFromData(StoredFile(order, "skan, łąka.jpg"), "JPEG"));
+    EXPECT_EQ(converted.size(), QSize(640, 480));
+}
+
+} // namespace
+} // namespace zv
