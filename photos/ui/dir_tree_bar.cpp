@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -16,6 +17,7 @@ namespace zv {
 namespace {
 constexpr int kTitle = 32822;
 constexpr int kLoading = 32805;
+constexpr int kLoadingTimeoutMs = 15000;
 } // namespace
 
 TDirTreeBar::TDirTreeBar(QWidget *parent) : QDockWidget(LoadString(kTitle), parent)
@@ -96,6 +98,9 @@ void TDirTreeBar::BranchRequested(const QString &path)
 {
     m_pending.insert(path);
     m_busy->show();
+    // A branch the model never reports (a folder gone meanwhile) must not
+    // leave the mark up for good.
+    QTimer::singleShot(kLoadingTimeoutMs, this, [this, path] { BranchLoaded(path); });
 }
 
 void TDirTreeBar::BranchLoaded(const QString &path)

@@ -96,6 +96,12 @@ TEST_F(GridWidget, ClicksWithShiftAndCtrlSelectAsTheUserExpects)
     QTest::mouseMove(m_grid.viewport(), m_grid.CellRect(11).center());
     QTest::mouseRelease(m_grid.viewport(), Qt::LeftButton, Qt::NoModifier, m_grid.CellRect(11).center());
     EXPECT_EQ(m_grid.SelectedIndexes(), (QList<int>{5, 6, 10, 11}));
+    // Escape drops a band on its way.
+    QTest::mousePress(m_grid.viewport(), Qt::LeftButton, Qt::NoModifier, m_grid.CellRect(0).center());
+    QTest::mouseMove(m_grid.viewport(), m_grid.CellRect(2).center());
+    Key(Qt::Key_Escape);
+    QTest::mouseRelease(m_grid.viewport(), Qt::LeftButton, Qt::NoModifier, m_grid.CellRect(2).center());
+    EXPECT_EQ(m_grid.SelectedIndexes(), (QList<int>{5, 6, 10, 11}));
 
     Key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(m_grid.SelectedIndexes().size(), 23);
