@@ -168,7 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
                         t.width = t.height = 16;
                         t.c[0] = 0;
                         t.c[2] = 255;
-                        const QByteArray thumb = ClaimSize(EncodeJpeg(t), 20000, 20000);
+                        // Larger than any screen, yet small enough that a
+                        // decoder trusting it stays inside the test's limit
+                        // and shows its grey instead of the picture.
+                        const QByteArray thumb = ClaimSize(EncodeJpeg(t), 5000, 5000);
                         auto image = Exiv2::ImageFactory::open(p.toStdString());
                         image->readMetadata();
                         Exiv2::ExifThumb(image->exifData())
