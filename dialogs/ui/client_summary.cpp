@@ -3,7 +3,6 @@
 #include "app/cp1250.h"
 #include "app/message_box.h"
 #include "app/string_table.h"
-#include "dialogs/message_format.h"
 #include "dialogs/ui/wizard_source.h"
 #include "net/client_info.h"
 #include "net/lenient_number.h"

@@ -18,6 +18,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -190,7 +191,7 @@ TOrderSummaryPage::TOrderSummaryPage(TThumbsArray& photos, TPriceList& prices, I
     layout->addWidget(m_content, 1);
     layout->addLayout(bottom);
 
-    connect(m_content, &TOrderSummaryContent::lineShown, this, [](TImageSummary* line) { line->LoadPreview(); });
+    connect(m_content, &TOrderSummaryContent::lineShown, this, [this](TImageSummary* line) { QueuePreview(line); });
     connect(m_allPaper, &QComboBox::activated, this, [this](int index) {
         if (index > 0)
             for (TImageSummary* line : m_lines)
@@ -273,6 +274,27 @@ void TOrderSummaryPage::FillModifyAll()
         combo->setCurrentIndex(0);
         FitPopupToItems(combo);
     }
+}
+
+void TOrderSummaryPage::QueuePreview(TImageSummary* line)
+{
+    // One decode per turn of the event loop: the page paints first and
+    // stays responsive while the previews of a screenful come in.
+    if (!m_previewQueue.contains(line))
+        m_previewQueue << line;
+    if (m_previewQueue.size() == 1)
+        QTimer::singleShot(0, this, [this] { LoadNextPreview(); });
+}
+
+void TOrderSummaryPage::LoadNextPreview()
+{
+    if (m_previewQueue.isEmpty())
+        return;
+    TImageSummary* line = m_previewQueue.takeFirst();
+    if (line->isVisible())
+        line->LoadPreview();
+    if (!m_previewQueue.isEmpty())
+        QTimer::singleShot(0, this, [this] { LoadNextPreview(); });
 }
 
 void TOrderSummaryPage::OnSetActive()

@@ -83,6 +83,8 @@ private:
     void OnInitDialog();
     void FillModifyAll();
     void OnCommonQuantity(int value);
+    void QueuePreview(TImageSummary* line);
+    void LoadNextPreview();
 
     TThumbsArray& m_photos;
     TPriceList& m_prices;
@@ -91,6 +93,7 @@ private:
     std::vector<_Kadrowanie> m_crops;
     QMap<QString, QStringList> m_gradations;
     QList<TImageSummary*> m_lines;
+    QList<TImageSummary*> m_previewQueue;
     int m_commonQuantity = 0;
     bool m_updating = false;
 

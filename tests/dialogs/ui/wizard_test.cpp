@@ -222,6 +222,8 @@ TEST_F(WizardTest, LinesFillRowsScrollByRowsAndLoadPreviewsOnlyWhenShown)
             n += line->PreviewLoaded();
         return n;
     };
+    // Previews come in one per turn of the event loop.
+    QTest::qWait(200);
     const int shownAtOpen = loaded();
     EXPECT_GT(shownAtOpen, 0);
     EXPECT_LE(shownAtOpen, 8);
@@ -230,6 +232,7 @@ TEST_F(WizardTest, LinesFillRowsScrollByRowsAndLoadPreviewsOnlyWhenShown)
     EXPECT_FALSE(page->Lines().at(20)->isVisible());
 
     content->ScrollBar()->setValue(10);
+    QTest::qWait(200);
     EXPECT_FALSE(page->Lines().at(0)->isVisible());
     EXPECT_TRUE(page->Lines().at(20)->isVisible());
     EXPECT_EQ(page->Lines().at(21)->pos(), QPoint(TImageSummary::kWidth, 0));
