@@ -222,10 +222,14 @@ ZV_API ZvStatus zvGetImageHeight(ZvBitmap *bitmap, uint32_t *height);
 
 /* A reduced picture for a box of width x height: at least the picture's size
  * fitted into the box (aspect kept, never more than the picture itself),
- * made the cheapest way: the embedded EXIF thumbnail when it is that large
- * and has the picture's aspect ratio, else a DCT-scaled JPEG decode, else
- * the decoded picture reduced by area averaging. Draw it into the final box
- * with zvDrawImageRectI. Leaves the bitmap undecoded. */
+ * made the cheapest way: the embedded EXIF thumbnail when it is that large,
+ * has the picture's aspect ratio and is no thumbnail in name only (at most
+ * 4096 pixels a side), else a DCT-scaled JPEG decode (of a progressive JPEG
+ * reduced by 8, only its first scans), else a scaled read through the
+ * general reader. Draw it into the final box with zvDrawImageRectI. Leaves
+ * the bitmap undecoded; when the pixels cannot be decoded the bitmap reports
+ * 0 x 0 from then on (ZV_PICTURE_TOO_LARGE for a JPEG whose scans are beyond
+ * the bounds). */
 ZV_API ZvStatus zvGetImageThumbnail(ZvBitmap *bitmap, uint32_t width, uint32_t height,
                                     ZvBitmap **thumbnail);
 
