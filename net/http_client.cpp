@@ -5,10 +5,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <QtDebug>
 
-#include <curl/curl.h>
+#include <algorithm>
+#include <cctype>
 
 namespace zv {
 
@@ -22,44 +23,82 @@ struct SplitAddress {
     quint16 port = 0;
 };
 
+// Splits an address by hand: its path goes to the wire as configured, with
+// only its blanks encoded. (A URL library resolves "." and ".." segments and
+// percent-encodes letters outside ASCII, so the server would be asked for
+// another path than the one configured.)
 std::optional<SplitAddress> Split(const QString& address)
 {
-    if (address.isEmpty())
+    for (QChar c : address)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return std::nullopt; // a line break would end the request line
+    const qsizetype schemeEnd = address.indexOf(QLatin1String("://"));
+    if (schemeEnd <= 0)
         return std::nullopt;
-    QByteArray text = address.toUtf8();
-    text.replace(" ", "%20");
-    CURLU* url = curl_url();
-    if (!url)
-        return std::nullopt;
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> guard(url, &curl_url_cleanup);
-    if (curl_url_set(url, CURLUPART_URL, text.constData(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-        return std::nullopt;
-    const auto part = [&](CURLUPart which, unsigned flags = 0) -> std::optional<QByteArray> {
-        char* value = nullptr;
-        if (curl_url_get(url, which, &value, flags) != CURLUE_OK)
-            return std::nullopt;
-        QByteArray out(value);
-        curl_free(value);
-        return out;
-    };
     SplitAddress out;
-    const auto scheme = part(CURLUPART_SCHEME);
-    const auto host = part(CURLUPART_HOST);
-    const auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    const auto path = part(CURLUPART_PATH);
-    if (!scheme || !host || !path)
+    out.scheme = address.left(schemeEnd).toLatin1().toLower();
+    for (char c : out.scheme)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return std::nullopt;
+    const QString rest = address.mid(schemeEnd + 3);
+    qsizetype pathStart = rest.size();
+    for (const QChar stop : {u'/', u'?', u'#'})
+        if (const qsizetype at = rest.indexOf(stop); at >= 0)
+            pathStart = std::min(pathStart, at);
+    QString authority = rest.left(pathStart);
+    QString path = rest.mid(pathStart);
+    if (const qsizetype fragment = path.indexOf(u'#'); fragment >= 0)
+        path.truncate(fragment); // never sent
+    if (!path.startsWith(u'/'))
+        path.prepend(u'/');
+    if (const qsizetype at = authority.lastIndexOf(u'@'); at >= 0)
+        authority = authority.mid(at + 1);
+
+    QString host = authority;
+    QString port;
+    if (authority.startsWith(u'[')) {
+        const qsizetype close = authority.indexOf(u']');
+        if (close < 0)
+            return std::nullopt;
+        host = authority.mid(1, close - 1);
+        const QString after = authority.mid(close + 1);
+        if (!after.isEmpty() && !after.startsWith(u':'))
+            return std::nullopt;
+        port = after.mid(1);
+    } else if (const qsizetype colon = authority.lastIndexOf(u':'); colon >= 0) {
+        host = authority.left(colon);
+        port = authority.mid(colon + 1);
+    }
+    if (host.isEmpty() || host.contains(u' '))
         return std::nullopt;
-    out.scheme = scheme->toLower();
-    out.host = *host;
-    if (out.host.startsWith('[') && out.host.endsWith(']'))
-        out.host = out.host.mid(1, out.host.size() - 2);
-    out.port = port ? quint16(port->toUInt()) : 0;
-    out.path = *path;
-    if (const auto query = part(CURLUPART_QUERY))
-        out.path += "?" + *query;
+    out.host = host.toUtf8();
+    if (!port.isEmpty()) {
+        bool ok = false;
+        const uint number = port.toUInt(&ok);
+        if (!ok || number == 0 || number > 65535)
+            return std::nullopt;
+        out.port = quint16(number);
+    } else {
+        out.port = out.scheme == "http" ? 80 : out.scheme == "https" ? 443 : 0;
+    }
+    // The path's bytes in the program's code page, as every text it sends.
+    const std::optional<QByteArray> bytes = cp1250::encode(path);
+    out.path = bytes ? *bytes : path.toUtf8();
+    out.path.replace(" ", "%20");
     if (out.host.size() > kMaxHost || out.path.size() > kMaxPath)
         return std::nullopt;
     return out;
+}
+
+// A name for the packed fields' part: the form of a temporary file, though
+// none is made.
+QString PackedPartName()
+{
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name;
+    for (int i = 0; i < 6; ++i)
+        name += QLatin1Char(kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))]);
+    return QDir::tempPath() + u'/' + name + QStringLiteral(".tmp");
 }
 
 } // namespace
@@ -99,7 +138,7 @@ void THttpClient::AddParam(const QString& name, const QString& value, bool isFil
 {
     if (name.isEmpty())
         return;
-    m_fields.push_back({name, value.isNull() ? QStringLiteral("") : value, isFile});
+    m_fields.push_back({name, value.isNull() ? QStringLiteral("") : value, isFile, std::nullopt});
 }
 
 void THttpClient::AddHeader(const QString& name, const QString& value)
@@ -147,9 +186,13 @@ bool THttpClient::SendFields(const std::vector<Field>& fields)
         } else {
             body += "--" + QByteArray(kBoundary) + "\r\nContent-Disposition: form-data; name=\"" + *name +
                     "\"; filename=\"" + *value + "\"\r\n\r\n";
-            QFile file(f.value);
-            if (file.open(QIODevice::ReadOnly))
-                body += file.readAll();
+            if (f.content) {
+                body += *f.content;
+            } else {
+                QFile file(f.value);
+                if (file.open(QIODevice::ReadOnly))
+                    body += file.readAll();
+            }
             body += "\r\n";
         }
     }
@@ -209,6 +252,11 @@ bool THttpClient::ReadReply(QByteArray& text)
         while (const qint64 n = m_request->Read(buffer, sizeof buffer))
             text.append(buffer, qsizetype(n));
     } catch (const CInternetException& e) {
+        // The reply did not come whole: a transport failure, with the bytes
+        // that came left in text.
+        m_outcome.transported = false;
+        m_outcome.transportError = e.lastError;
+        m_outcome.transportMessage = e.message;
         qWarning().noquote() << "reply cut short:" << e.message;
         return false;
     }
@@ -255,15 +303,11 @@ bool THttpCompressedClient::Send()
     const auto packed = PackedText();
     if (!packed)
         return false;
-    QTemporaryFile file(QDir::currentPath() + QStringLiteral("/XXXXXX.tmp"));
+    // The packed fields hold the login and password: they go from memory,
+    // never through a file that a killed program would leave behind.
     std::vector<Field> fields = m_fields;
-    if (file.open() && file.write(*packed) == packed->size() && file.flush()) {
-        fields.push_back({QStringLiteral("compressed_params"), file.fileName(), true});
-    } else {
-        qWarning() << "packed fields not sent: cannot write" << file.fileName();
-    }
-    file.close();
-    return SendFields(fields); // the temporary file goes when `file` does
+    fields.push_back({QStringLiteral("compressed_params"), PackedPartName(), true, *packed});
+    return SendFields(fields);
 }
 
 } // namespace zv

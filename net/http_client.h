@@ -36,6 +36,9 @@ public:
         QString name;
         QString value; // for a file: the local path
         bool isFile = false;
+        // A file part whose bytes come from memory; value is the file name
+        // the part carries.
+        std::optional<QByteArray> content;
     };
 
     THttpClient() = default;

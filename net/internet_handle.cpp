@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -47,6 +48,21 @@ size_t ReadFile(char* buffer, size_t size, size_t count, void* data)
     if (got > 0)
         feed->owner->NotifyCount(kInternetStatusRequestSent, quint32(got));
     return size_t(got);
+}
+
+// Whether the library sends requests of this scheme through a proxy set in
+// the environment (its own rule: lower-case http_proxy only for http).
+bool UsesProxy(const QByteArray& scheme)
+{
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (scheme == "http" && set("http_proxy"))
+        return true;
+    if (scheme == "https" && (set("https_proxy") || set("HTTPS_PROXY")))
+        return true;
+    return set("all_proxy") || set("ALL_PROXY");
 }
 
 QByteArray PercentPath(const QByteArray& path)
@@ -214,11 +230,17 @@ void CHttpFile::SendRequest(const QByteArray& body)
     m_reply.clear();
     m_replyHeaders.clear();
     m_replyTooLarge = false;
+    m_replyCut = false;
     m_readPos = 0;
 
-    QByteArray url = m_connection.Scheme() + "://";
-    url += m_connection.Host().contains(':') ? "[" + m_connection.Host() + "]" : m_connection.Host();
-    url += ":" + QByteArray::number(m_connection.Port()) + m_path;
+    QByteArray origin = m_connection.Scheme() + "://";
+    origin += m_connection.Host().contains(':') ? "[" + m_connection.Host() + "]" : m_connection.Host();
+    origin += ":" + QByteArray::number(m_connection.Port());
+    const QByteArray url = origin + "/";
+    // The library would rewrite the path of a URL (dot segments resolved,
+    // letters outside ASCII percent-encoded); the request line takes it as
+    // given. A proxy wants the whole address there.
+    const QByteArray target = UsesProxy(m_connection.Scheme()) ? origin + m_path : m_path;
 
     curl_slist* headers = nullptr;
     for (const QByteArray& line : m_headerLines)
@@ -237,6 +259,7 @@ void CHttpFile::SendRequest(const QByteArray& body)
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, t.lowSpeedSeconds);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy, CURLOPT_REQUEST_TARGET, target.constData());
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
@@ -264,6 +287,13 @@ void CHttpFile::SendRequest(const QByteArray& body)
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     m_status = int(status);
+    if (rc == CURLE_PARTIAL_FILE && status != 0) {
+        // The reply ended before its announced length: what came is kept,
+        // for the caller's log; reading it fails at its end.
+        m_replyCut = true;
+        m_sent = true;
+        return;
+    }
     if (rc != CURLE_OK) {
         QByteArray text = errorText[0] ? QByteArray(errorText) : QByteArray(curl_easy_strerror(rc));
         if (m_replyTooLarge)
@@ -308,6 +338,9 @@ qint64 CHttpFile::Read(char* buffer, qint64 size)
         throw CInternetException(this, 0, {},
                                  QStringLiteral("Failed to read from network (%1 bytes)").arg(size));
     const qint64 n = std::min<qint64>(size, m_reply.size() - m_readPos);
+    if (n <= 0 && m_replyCut)
+        throw CInternetException(this, long(CURLE_PARTIAL_FILE), {},
+                                 QStringLiteral("Failed to read from network (%1 bytes)").arg(size));
     if (n <= 0)
         return 0;
     std::memcpy(buffer, m_reply.constData() + m_readPos, size_t(n));

@@ -116,7 +116,9 @@ private:
 // One HTTP request. SendRequest carries out the whole exchange: the body goes
 // out in pieces of at most kBodyPieceBytes, each giving the observer one
 // request-sent notification; the reply is received into memory (at most
-// kMaxReplyBytes) and then served by QueryInfo and Read.
+// kMaxReplyBytes) and then served by QueryInfo and Read. The path goes into
+// the request line byte for byte. A reply cut short is served as far as it
+// came, and Read then fails.
 class CHttpFile final : public CInternetHandle {
 public:
     static constexpr qsizetype kBodyPieceBytes = 10240;
@@ -157,6 +159,7 @@ private:
     std::vector<std::pair<QByteArray, QByteArray>> m_replyHeaders;
     QByteArray m_reply;
     bool m_replyTooLarge = false;
+    bool m_replyCut = false; // ended before its announced length: Read fails after the bytes that came
     qsizetype m_readPos = 0;
 };
 

@@ -100,8 +100,8 @@ bool TServerConnectorBase::SendAndRead(QByteArray& reply)
     reply.clear();
     if (!m_client.Open(ServerScriptAddress()) || !m_client.Send())
         return false;
-    m_client.ReadReply(reply);
-    return !reply.isEmpty();
+    // A failed read keeps what arrived, for the log; the command fails.
+    return m_client.ReadReply(reply) && !reply.isEmpty();
 }
 
 bool TServerConnectorBase::JudgeReply(const QByteArray& reply, const ElementReader& reader, QByteArray* returnCode)

@@ -304,7 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"Empty", "fault=empty", false, true},
                     FaultCase{"Malformed", "fault=malformed", true, true},
                     FaultCase{"CodeOtherThanZero", "fault=code&n=7", true, true},
-                    FaultCase{"DroppedMidReply", "fault=drop&n=20", false, true},
+                    // What arrived before the drop goes into the log.
+                    FaultCase{"DroppedMidReply", "fault=drop&n=20", true, true},
                     FaultCase{"Huge40MB", "fault=huge&n=40", false, false},
                     FaultCase{"StopsAnsweringMidReply", "fault=stall", false, false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -125,8 +125,11 @@ TEST(HttpWire, PackedFieldsTravelAsOneFilePartAndTheTemporaryFileGoes)
     ASSERT_GE(at, 0);
     const qsizetype nameStart = at + 36;
     const QByteArray tempPath = body.mid(nameStart, body.indexOf('"', nameStart) - nameStart);
-    EXPECT_TRUE(tempPath.startsWith(dir.path().toUtf8() + "/"));
+    // The part names a temporary file, yet none is made: the packed fields
+    // (login and password among them) never rest on disk.
+    EXPECT_TRUE(tempPath.startsWith(QDir::tempPath().toUtf8() + "/"));
     EXPECT_FALSE(QFile::exists(QString::fromUtf8(tempPath))) << "temporary file left behind";
+    EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "a file in the working folder";
     // Map order is alphabetical here; the server must not rely on it.
     EXPECT_TRUE(body.contains("\r\n\r\n<compressed_params><command>BeginNewOrder</command>\n<empty/>\n"
                               "<remarks>a&lt;b &amp; &quot;c&quot;</remarks>\n</compressed_params>\r\n"));
