@@ -67,6 +67,21 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
     // Made for the style switch before the wizard and kept for the payment page.
     std::unique_ptr<IPaymentBrowser> browser;
 
+    // A new order stays on disk from here until it has its number (then it
+    // is its sent-order file) or did not go out (then it is still in memory):
+    // a crash meanwhile leaves it to be offered at the next start.
+    struct SendingCopy {
+        TZelvioDoc& doc;
+        bool pending;
+        ~SendingCopy()
+        {
+            if (pending)
+                doc.DropSendingOrder();
+        }
+    } sendingCopy{m_doc, number == 0};
+    if (number == 0)
+        m_doc.SaveSendingOrder(false);
+
     if (number == 0) {
         if (m_doc.login.isEmpty()) {
             m_client.punkty = connector.ConfigValue("CLIENT_START_POINTS").ToInt();
@@ -101,6 +116,8 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
                 m_doc.RemovePhoto(i);
         if (result != IOrderWizard::kFinished)
             return DispatchOutcome::NotStarted;
+        // As the wizard left it.
+        m_doc.SaveSendingOrder(true);
 
         if (m_doc.login.isEmpty()) {
             m_client.partner_id = 0;
@@ -142,7 +159,10 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
             return DispatchOutcome::OpenFailed;
         }
         orderNumber = m_order.order_id;
-        m_doc.SaveOrder(orderNumber);
+        // The copy made before preparation: the user's own files, crops and
+        // edits, not the prepared ones.
+        if (!m_doc.PromoteSendingOrder(orderNumber))
+            m_doc.SaveOrder(orderNumber);
     } else {
         m_order.order_id = number;
     }

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace zv {
@@ -126,6 +128,16 @@ bool WriteAtomically(const QString& path, QByteArrayView bytes)
     return true;
 }
 
+void SyncFolder(const QString& folder)
+{
+    // A rename or removal is durable only once its folder is.
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 std::optional<QByteArray> ReadJoinedLines(const QString& path)
 {
     QFile file(path);
@@ -210,10 +222,9 @@ QString TZelvioDoc::OrderFilePathFor(int number) const
     return workingFolder + QLatin1Char('/') + QString::number(number) + QStringLiteral(".xml");
 }
 
-bool TZelvioDoc::SaveOrder(int number)
+std::unique_ptr<TXmlNode> TZelvioDoc::OrderDocument(QString& errors)
 {
     std::unique_ptr<TXmlNode> document = order_file::NewDocument();
-    QString errors;
     for (int i = 0; i < m_photos.GetSize(); ++i) {
         TThumbData* photo = m_photos.GetAt(i);
         if (std::unique_ptr<TXmlNode> thumb = order_file::MakeThumb(*photo))
@@ -221,9 +232,86 @@ bool TZelvioDoc::SaveOrder(int number)
         else
             errors += LoadString(32865, {photo->Path}) + QLatin1Char('\n');
     }
+    return document;
+}
+
+bool TZelvioDoc::SaveOrder(int number)
+{
+    QString errors;
+    const std::unique_ptr<TXmlNode> document = OrderDocument(errors);
     if (!errors.isEmpty())
         ShowMessage(errors, MsgIcon::Warning);
     return SaveOrderFile(*document, number);
+}
+
+QString TZelvioDoc::SendingOrderFilePath() const
+{
+    return workingFolder.isEmpty() ? QString() : workingFolder + QStringLiteral("/Sending.xml");
+}
+
+bool TZelvioDoc::SaveSendingOrder(bool reportUnsaved)
+{
+    QString errors;
+    const std::unique_ptr<TXmlNode> document = OrderDocument(errors);
+    if (reportUnsaved && !errors.isEmpty())
+        ShowMessage(errors, MsgIcon::Warning);
+    return order_file::WriteAtomically(SendingOrderFilePath(), order_file::FileBytes(*document));
+}
+
+bool TZelvioDoc::PromoteSendingOrder(int number)
+{
+    const QString from = SendingOrderFilePath();
+    const QString to = OrderFilePathFor(number);
+    if (from.isEmpty() || to.isEmpty() || number == 0 || !QFileInfo::exists(from))
+        return false;
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        qWarning() << "order file: cannot rename" << from << "to" << to;
+        return false;
+    }
+    order_file::SyncFolder(workingFolder);
+    return true;
+}
+
+void TZelvioDoc::DropSendingOrder()
+{
+    const QString path = SendingOrderFilePath();
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
+        QFile::remove(path);
+        order_file::SyncFolder(workingFolder);
+    }
+}
+
+void TZelvioDoc::RecoverSendingOrder()
+{
+    const QString pending = SendingOrderFilePath();
+    if (pending.isEmpty() || !QFileInfo::exists(pending))
+        return;
+    const std::optional<QByteArray> text = order_file::ReadJoinedLines(pending);
+    TXmlNode sending;
+    if (!text || !sending.Parse(*text, _XmlParseInfo::Reply()).has_value()) {
+        qWarning() << "order file: the order being sent cannot be read, kept as" << pending;
+        return;
+    }
+    if (sending.ChildCount() == 0) {
+        DropSendingOrder();
+        return;
+    }
+    // A saved working order stays: the unsent one joins it.
+    if (QFileInfo::exists(orderFilePath)) {
+        const std::optional<QByteArray> savedText = order_file::ReadJoinedLines(orderFilePath);
+        TXmlNode working;
+        if (!savedText || !working.Parse(*savedText, _XmlParseInfo::Reply()).has_value()) {
+            qWarning() << "order file: the saved order cannot be read; the order being sent is kept as" << pending;
+            return;
+        }
+        for (auto& thumb : sending.children)
+            working.AddChild(std::move(thumb));
+        sending.children.clear();
+        if (SaveOrderFile(working, 0))
+            DropSendingOrder();
+    } else if (SaveOrderFile(sending, 0)) {
+        DropSendingOrder();
+    }
 }
 
 bool TZelvioDoc::SaveOrderFile(const TXmlNode& document, int number)

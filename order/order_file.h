@@ -33,6 +33,9 @@ QByteArray FileBytes(const TXmlNode& document);
 // then renamed over it. A failure leaves the old file as it was.
 bool WriteAtomically(const QString& path, QByteArrayView bytes);
 
+// Makes a rename or removal in folder durable.
+void SyncFolder(const QString& folder);
+
 // The file's text with every line end removed; nothing when it cannot be read.
 std::optional<QByteArray> ReadJoinedLines(const QString& path);
 

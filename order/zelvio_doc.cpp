@@ -86,6 +86,7 @@ bool TZelvioDoc::OnNewDocument()
     if (!MakeWorkingFolder())
         return false;
     orderFilePath = workingFolder.isEmpty() ? QString() : workingFolder + QStringLiteral("/Order.xml");
+    RecoverSendingOrder();
     return true;
 }
 

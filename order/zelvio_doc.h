@@ -99,6 +99,23 @@ public:
     // The file of an order number.
     QString OrderFilePathFor(int number) const;
 
+    // The order being sent is kept on disk ("Sending.xml" in the working
+    // folder) from before it is opened on the server until its number is
+    // known, so that a crash meanwhile loses nothing.
+    QString SendingOrderFilePath() const;
+    // Writes the order as it is now to that file, atomically. With
+    // reportUnsaved, photos that cannot be written are named as SaveOrder
+    // does. False when nothing was written.
+    bool SaveSendingOrder(bool reportUnsaved);
+    // The order was opened under number: the kept copy becomes its
+    // sent-order file. False when there was no copy to rename.
+    bool PromoteSendingOrder(int number);
+    // Removes the kept copy (the order did not go out, or it has its file).
+    void DropSendingOrder();
+    // Start of work: an order whose number never arrived joins the working
+    // order file, to be offered like the saved order.
+    void RecoverSendingOrder();
+
     // The order.
     TThumbsArray& photos() { return m_photos; }
     const TThumbsArray& photos() const { return m_photos; }
@@ -116,6 +133,9 @@ public:
     int32_t labId = 0;
 
 private:
+    // The order file's document for the order's photos; photos that cannot
+    // be written are named in errors.
+    std::unique_ptr<TXmlNode> OrderDocument(QString& errors);
     void LoginLoop(TServerConnector& connector, ILoginDialog* dialog, _LoginFields& fields);
     void FetchPrices(TServerConnector& connector);
     void RememberLogin(const _LoginFields& fields);

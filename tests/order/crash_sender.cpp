@@ -1,0 +1,149 @@
+// One run of the program for the crash tests, without windows: the start of
+// work, the offer of a saved order (answered Yes), then the sending of that
+// order or of a fresh one made of every photo in a folder. The test kills it
+// at random moments.
+//
+//   zv_crash_sender --server URL --program DIR --documents DIR --photos DIR --imaging DIR [--resend N]
+//
+// Prints "offered" when a saved order was offered, "sending" when the user
+// finishes the order wizard (from then on the order is on its way) and
+// "outcome N NUMBER" at the end. --resend N sends
+// the files order N on the server still lacks, from its sent-order file.
+
+#include "app/message_box.h"
+#include "app/settings.h"
+#include "dialogs/sending_progress.h"
+#include "imaging/imaging_library.h"
+#include "net/error_log.h"
+#include "net/server_address.h"
+#include "net/xml/xml_node.h"
+#include "order/dialog_factory.h"
+#include "order/dispatch.h"
+#include "order/zelvio_doc.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+using namespace zv;
+
+class YesMessageBox final : public IMessageBox {
+public:
+    MsgResult Show(const QString&, const QString&, MsgIcon, MsgButtons buttons) override
+    {
+        return buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Yes;
+    }
+};
+
+class DemoLogin final : public ILoginDialog {
+public:
+    LoginResult Run(_LoginFields& fields) override
+    {
+        fields.user = QStringLiteral("demo");
+        fields.password = QStringLiteral("demo");
+        return LoginResult::Ok;
+    }
+};
+
+void Say(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+class FinishingWizard final : public IOrderWizard {
+public:
+    int Run(TZelvioDoc&, _OrderInfo& order, _ClientInfo&) override
+    {
+        order.payment_id = 2;
+        Say("sending");
+        return kFinished;
+    }
+};
+
+// The login as demo, a wizard the user finishes and the sending window's
+// logic without a window; nothing else is shown.
+class Dialogs final : public IDialogFactory {
+public:
+    std::unique_ptr<ILoginDialog> MakeLogin() override { return std::make_unique<DemoLogin>(); }
+    std::unique_ptr<ISelectLabDialog> MakeSelectLab() override { return nullptr; }
+    std::unique_ptr<IAdvertisementDialog> MakeAdvertisement() override { return nullptr; }
+    std::unique_ptr<IOrderWizard> MakeOrderWizard() override { return std::make_unique<FinishingWizard>(); }
+    std::unique_ptr<IPaymentBrowser> MakePaymentBrowser() override { return nullptr; }
+    std::unique_ptr<ISendingOrderDlg> MakeSendingProgress() override { return std::make_unique<TSendingProgress>(); }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString server, program, documents, photosDir, imaging;
+    int resend = 0;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        const QString& key = args[i];
+        const QString& value = args[i + 1];
+        if (key == u"--server")
+            server = value;
+        else if (key == u"--program")
+            program = value;
+        else if (key == u"--documents")
+            documents = value;
+        else if (key == u"--photos")
+            photosDir = value;
+        else if (key == u"--imaging")
+            imaging = value;
+        else if (key == u"--resend")
+            resend = value.toInt();
+    }
+    YesMessageBox messages;
+    SetMessageBoxSeam(&messages);
+    SetServerBaseAddressForTesting(server);
+    SetNetProgramFolderForTesting(program);
+    SetImagingLibraryFolder(imaging);
+
+    Dialogs dialogs;
+    SetDialogFactory(&dialogs);
+    Settings settings(documents + QStringLiteral("/settings.ini"));
+    TZelvioDoc doc;
+    doc.SetSettings(&settings);
+    doc.SetDocumentsFolder(documents);
+    if (!doc.OnNewDocument())
+        return 2;
+
+    if (resend != 0) {
+        TXmlNode sent;
+        if (!doc.LoadOrderFile(sent, resend))
+            return 3;
+        doc.RestoreOrder(sent, resend);
+    } else {
+        // What the main window does on its first showing.
+        TXmlNode saved;
+        if (doc.LoadOrderFile(saved, 0)) {
+            Say("offered");
+            doc.RestoreOrder(saved, 0);
+        }
+        if (doc.photos().GetSize() == 0) {
+            const QStringList names = QDir(photosDir).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+            for (int i = 0; i < names.size(); ++i)
+                doc.SetQuantity(photosDir + u'/' + names[i], i % 2, 1 + i % 3);
+        }
+    }
+
+    _DispatchSeams seams;
+    seams.wait = [](int) {};
+    if (resend != 0)
+        Say("sending"); // no wizard for the missing files
+    TOrderDispatch dispatch(doc, seams);
+    const DispatchOutcome outcome = dispatch.SendOrder(resend);
+    std::printf("outcome %d %d\n", int(outcome), dispatch.order().order_id);
+    std::fflush(stdout);
+    SetDialogFactory(nullptr);
+    SetMessageBoxSeam(nullptr);
+    return 0;
+}
