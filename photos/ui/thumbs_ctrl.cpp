@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleHints>
 #include <QGuiApplication>
 #include <QWheelEvent>
@@ -146,7 +147,23 @@ void TThumbsCtrl::SetMetrics(const TGridMetrics &metrics)
 {
     m_layout.SetMetrics(metrics);
     m_labels.clear();
+    updateGeometry();
     Relayout();
+}
+
+QSize TThumbsCtrl::minimumSizeHint() const
+{
+    const TGridMetrics &m = m_layout.Metrics();
+    const int frame = 2 * frameWidth();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return QSize(m.MarginLeft + m.MarginRight + m.PitchX() - m.GapX + frame + bar,
+                 m.MarginTop + m.MarginBottom + m.PitchY() - m.GapY + frame);
+}
+
+QSize TThumbsCtrl::sizeHint() const
+{
+    const TGridMetrics &m = m_layout.Metrics();
+    return minimumSizeHint() + QSize(2 * m.PitchX(), 2 * m.PitchY());
 }
 
 void TThumbsCtrl::Relayout()

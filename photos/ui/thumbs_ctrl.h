@@ -79,6 +79,9 @@ public:
     QRect CellRect(int index) const { return m_layout.CellRect(index); }
     // The name as the label shows it (cut with an ellipsis when too long).
     QString ShownName(int index);
+    // Room for one cell beside the scroll bar; by default three columns.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
     void SetSelectable(bool selectable) { m_selectable = selectable; }
     QColor SelectionColor() const { return m_selectionColor; }
 
