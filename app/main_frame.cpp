@@ -1,34 +1,107 @@
 #include "app/main_frame.h"
 
+#include "app/command_actions.h"
+#include "app/initialize_app.h"
 #include "app/message_box.h"
+#include "app/order_views_controller.h"
 #include "app/settings.h"
 #include "app/string_table.h"
 #include "app/window_placement.h"
 #include "net/server_address.h"
+#include "net/server_connector.h"
 #include "net/xml/xml_node.h"
 #include "order/zelvio_doc.h"
+#include "photos/ui/dir_thumbs_list_view.h"
+#include "photos/ui/dir_tree_bar.h"
+#include "photos/ui/thumbs_dir.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QDesktopServices>
+#include <QDockWidget>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace zv {
 namespace {
 
+constexpr int kFolderTree = 32771;
+constexpr int kSelectAll = 32772;
+constexpr int kSelectNone = 32773;
+constexpr int kAddToOrder = 32774;
+constexpr int kOrderContents = 32786;
+constexpr int kPreview = 32787;
+constexpr int kAbout = 57664;
 constexpr int kAppExit = 57665;
 constexpr int kClientData = 32869;
 constexpr int kOrderHistory = 32868;
 constexpr int kHelp = 32790;
+constexpr int kLanguage = 32793;
+constexpr int kRestartForLanguage = 32794;
 constexpr char kTitle[] = "Zelvio";
 constexpr int kUserUnknown = 32809;
 constexpr int kUserNamed = 32810;
 constexpr int kLoadSavedOrder = 32800;
 constexpr int kSaveOrderOnExit = 32802;
+constexpr int kTreeTitle = 32822;
+constexpr int kViewMenu = 32889;
+
+constexpr quint32 kBarStateMagic = 0x5a564253; // "ZVBS"
+constexpr int kQtStateVersion = 1;
+// How much of a window's top strip must lie on a screen to be reachable.
+constexpr int kReachableWidth = 100;
+constexpr int kTitleStrip = 30;
 
 } // namespace
+
+QByteArray PackBarState(const QStringList& bars, const QByteArray& state)
+{
+    QByteArray blob;
+    QDataStream out(&blob, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << kBarStateMagic << bars << state;
+    return blob;
+}
+
+std::optional<QByteArray> UnpackBarState(const QByteArray& stored, const QStringList& existingBars)
+{
+    QDataStream in(stored);
+    in.setVersion(QDataStream::Qt_6_4);
+    quint32 magic = 0;
+    QStringList bars;
+    QByteArray state;
+    in >> magic >> bars >> state;
+    if (in.status() != QDataStream::Ok || magic != kBarStateMagic || state.isEmpty())
+        return std::nullopt;
+    for (const QString& bar : bars)
+        if (!existingBars.contains(bar))
+            return std::nullopt;
+    return state;
+}
+
+QRect FitOntoScreens(const QRect& window, const QList<QRect>& screens)
+{
+    if (screens.isEmpty() || window.isEmpty())
+        return window;
+    const QRect strip(window.left(), window.top(), window.width(), kTitleStrip);
+    for (const QRect& screen : screens) {
+        const QRect common = strip.intersected(screen);
+        if (common.width() >= std::min(kReachableWidth, window.width()) && common.height() > 0)
+            return window;
+    }
+    const QRect& target = screens.front();
+    QRect moved(window.topLeft(), window.size().boundedTo(target.size()));
+    moved.moveLeft(std::clamp(moved.left(), target.left(), target.right() + 1 - moved.width()));
+    moved.moveTop(std::clamp(moved.top(), target.top(), target.bottom() + 1 - moved.height()));
+    return moved;
+}
 
 QString TMainFrame::HelpPageAddress(const QString& serverBase)
 {
@@ -39,12 +112,178 @@ TMainFrame::TMainFrame(TZelvioDoc* doc, QWidget* parent)
     : QMainWindow(parent)
     , m_doc(doc)
 {
+    setObjectName(QStringLiteral("MainFrame"));
+    if (!m_doc) {
+        m_ownDoc = std::make_unique<TZelvioDoc>();
+        m_doc = m_ownDoc.get();
+    }
     setMinimumSize(kMinWidth, kMinHeight);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/zelvio.png")));
+    setDockOptions(AnimatedDocks | AllowTabbedDocks);
+
+    m_controller = std::make_unique<TOrderViewsController>(*m_doc);
+    m_actions = new TCommandActions(&m_chain, this);
+
+    // The banner band: its browser joins it with the banner's own feature.
+    auto* bannerBand = new QToolBar(this);
+    bannerBand->setObjectName(QStringLiteral("bannerband"));
+    bannerBand->setMovable(false);
+    bannerBand->setFloatable(false);
+    bannerBand->toggleViewAction()->setVisible(false);
+    m_banner = new QWidget(bannerBand);
+    m_banner->setObjectName(QStringLiteral("128"));
+    auto* bannerLayout = new QVBoxLayout(m_banner);
+    bannerLayout->setContentsMargins(0, 0, 0, 0);
+    bannerBand->addWidget(m_banner);
+    addToolBar(Qt::TopToolBarArea, bannerBand);
+
+    m_tree = new TDirTreeBar(this);
+    m_tree->setObjectName(QStringLiteral("123"));
+    m_tree->setWindowTitle(LoadString(kTreeTitle));
+    m_tree->setAllowedAreas(Qt::AllDockWidgetAreas);
+    m_tree->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable
+                        | QDockWidget::DockWidgetClosable);
+    addDockWidget(Qt::LeftDockWidgetArea, m_tree);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("splitter"));
+    m_splitter->setChildrenCollapsible(false);
+    m_folderView = new TDirThumbsListView(m_splitter);
+    m_folderView->setObjectName(QStringLiteral("230"));
+    m_view = new TZelvioView(*m_doc, *m_actions, *m_controller, m_splitter);
+    m_view->SetFolderView(m_folderView);
+    m_controller->SetViews(m_view);
+    m_splitter->addWidget(m_folderView);
+    m_splitter->addWidget(m_view);
+    m_splitter->setStretchFactor(0, 230);
+    m_splitter->setStretchFactor(1, 400);
+    m_splitter->setSizes({230, 400});
+    setCentralWidget(m_splitter);
+
+    buildCommands();
     buildMenu();
+    m_folderView->AddToolBarActions(m_actions->Actions({kFolderTree, kSelectAll, kSelectNone, kAddToOrder}));
+    m_folderView->SetPriceList(&m_doc->priceList());
+
+    connect(m_tree, &TDirTreeBar::folderChosen, this, [this](const QString& path) {
+        m_controller->ShowFolder(path);
+        UpdateCommandUI();
+    });
+    connect(m_tree, &QDockWidget::visibilityChanged, this, [this] { UpdateCommandUI(); });
+
+    connect(&m_doc->events(), &TOrderEvents::loginChanged, this, &TMainFrame::UpdateTitle);
+    connect(&m_doc->events(), &TOrderEvents::mainWindowVisibilityRequested, this, &QWidget::setVisible);
+
+    restoreBarState();
     UpdateTitle({});
+
+    // Menus and tool bars follow the state as the framework's idle update did.
+    m_updateTimer = new QTimer(this);
+    m_updateTimer->setInterval(250);
+    connect(m_updateTimer, &QTimer::timeout, this, &TMainFrame::UpdateCommandUI);
+    m_updateTimer->start();
 }
 
-TMainFrame::~TMainFrame() = default;
+TMainFrame::~TMainFrame()
+{
+    storeWindowState();
+    // Nothing may ask the command chain for states while it goes away: the
+    // base class still hides the docks after this body.
+    m_updateTimer->stop();
+    disconnect(m_tree, nullptr, this, nullptr);
+    disconnect(&m_doc->events(), nullptr, this, nullptr);
+    // The view's grids go before the document's order.
+    delete m_splitter;
+    m_splitter = nullptr;
+}
+
+void TMainFrame::buildCommands()
+{
+    TThumbsDir* grid = m_folderView->Grid();
+    m_folderCommands.Set(
+        kSelectAll, [this, grid] {
+            grid->SelectAll(true);
+            m_controller->SyncSelection(TOrderViewsController::Source::FolderView);
+        },
+        [grid] { return grid->Items() && grid->Items()->GetSize() > 0; });
+    m_folderCommands.Set(
+        kSelectNone, [this, grid] {
+            grid->SelectAll(false);
+            m_controller->SyncSelection(TOrderViewsController::Source::FolderView);
+        },
+        [grid] { return grid->HasSelection(); });
+
+    m_frameCommands.Set(
+        kFolderTree, [this] {
+            m_tree->setVisible(m_tree->isHidden());
+            m_tree->update();
+        },
+        {}, [this] { return !m_tree->isHidden(); });
+    m_frameCommands.Set(kAbout, [] {
+        // The version box stands for the about box until that has its window.
+        ShowMessage(VersionText(), MsgIcon::Information, MsgButtons::Ok, QLatin1String(kTitle));
+    });
+    m_frameCommands.Set(kHelp, [] { QDesktopServices::openUrl(QUrl(HelpPageAddress(ServerBaseAddress()))); });
+    m_frameCommands.Set(kLanguage, [] {
+        Settings settings;
+        settings.SetLanguage(settings.Language() == 0 ? 1 : 0);
+        settings.Sync();
+        ShowMessage(LoadString(kRestartForLanguage), MsgIcon::Information);
+    });
+    m_frameCommands.Set(kAppExit, [this] { close(); });
+
+    m_chain.Add(&m_folderCommands);
+    m_chain.Add(&m_view->Commands());
+    m_chain.Add(&m_frameCommands);
+}
+
+void TMainFrame::buildMenu()
+{
+    auto add = [this](QMenu* menu, int id, const QString& text) {
+        QAction* action = m_actions->Action(id, text);
+        menu->addAction(action);
+        return action;
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&Plik"));
+    add(file, kAppExit, QStringLiteral("&Wyjście"));
+
+    QMenu* view = menuBar()->addMenu(LoadString(kViewMenu));
+    add(view, kFolderTree, CommandStatusText(kFolderTree));
+    view->addSeparator();
+    add(view, kOrderContents, CommandStatusText(kOrderContents));
+    add(view, kPreview, CommandStatusText(kPreview));
+
+    QMenu* user = menuBar()->addMenu(QStringLiteral("&Użytkownik"));
+    add(user, kClientData, QStringLiteral("Dane &klienta"));
+    add(user, kOrderHistory, QStringLiteral("Historia zleceń"));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Pomoc"));
+    add(help, kHelp, QStringLiteral("&Pomoc"));
+    help->addSeparator();
+    add(help, kLanguage, QLatin1Char('&') + CommandStatusText(kLanguage));
+    add(help, kAbout, QLatin1Char('&') + CommandToolTip(kAbout));
+
+    for (QMenu* menu : {file, view, user, help})
+        connect(menu, &QMenu::aboutToShow, this, &TMainFrame::UpdateCommandUI);
+}
+
+TViewStart TMainFrame::ReadViewStart()
+{
+    TViewStart start;
+    start.panel = Settings().DefVisiblePanel();
+    TServerConnector connector;
+    QString value;
+    if (connector.GetConfigVal(QStringLiteral("IMAGE_COLOR_EDIT_OFF"), value) && value == QLatin1String("1"))
+        start.colourEditAllowed = false;
+    return start;
+}
+
+void TMainFrame::InitialUpdate(const TViewStart& start)
+{
+    m_folderView->SetPriceList(&m_doc->priceList());
+    m_view->OnInitialUpdate(start);
+    UpdateCommandUI();
+}
 
 void TMainFrame::UpdateTitle(const QString& login)
 {
@@ -55,32 +294,28 @@ void TMainFrame::UpdateTitle(const QString& login)
 
 QAction* TMainFrame::CommandAction(int id) const
 {
-    return m_commands.value(id);
+    return m_actions->Find(id);
 }
 
-void TMainFrame::buildMenu()
+void TMainFrame::UpdateCommandUI()
 {
-    auto add = [this](QMenu* menu, const QString& text, int id) {
-        QAction* action = menu->addAction(text);
-        m_commands.insert(id, action);
-        if (id != kAppExit) // the framework's own command has no text of ours
-            action->setStatusTip(LoadString(id).section(QLatin1Char('\n'), 0, 0));
-        return action;
-    };
+    m_actions->Update();
+}
 
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&Plik"));
-    QAction* exit = add(file, QStringLiteral("&Wyjście"), kAppExit);
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+QStringList TMainFrame::barNames() const
+{
+    QStringList names;
+    for (const QDockWidget* dock : findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        names << dock->objectName();
+    for (const QToolBar* bar : findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+        names << bar->objectName();
+    return names;
+}
 
-    QMenu* user = menuBar()->addMenu(QStringLiteral("&Użytkownik"));
-    add(user, QStringLiteral("Dane &klienta"), kClientData);
-    add(user, QStringLiteral("Historia zleceń"), kOrderHistory);
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Pomoc"));
-    QAction* helpPage = add(help, QStringLiteral("&Pomoc"), kHelp);
-    connect(helpPage, &QAction::triggered, this, [] {
-        QDesktopServices::openUrl(QUrl(HelpPageAddress(ServerBaseAddress())));
-    });
+void TMainFrame::restoreBarState()
+{
+    if (const std::optional<QByteArray> state = UnpackBarState(Settings().BarState(), barNames()))
+        restoreState(*state, kQtStateVersion);
 }
 
 void TMainFrame::showEvent(QShowEvent* event)
@@ -96,7 +331,7 @@ void TMainFrame::showEvent(QShowEvent* event)
 
 void TMainFrame::closeEvent(QCloseEvent* event)
 {
-    if (m_doc && m_doc->photos().GetSize() > 0) {
+    if (m_doc->photos().GetSize() > 0) {
         switch (ShowMessage(LoadString(kSaveOrderOnExit), MsgIcon::Question, MsgButtons::YesNoCancel)) {
         case MsgResult::Yes:
             m_doc->SaveOrder(0);
@@ -108,18 +343,18 @@ void TMainFrame::closeEvent(QCloseEvent* event)
             return;
         }
     }
-    storePlacement();
+    storeWindowState();
     event->accept();
 }
 
 void TMainFrame::offerSavedOrder()
 {
-    if (!m_doc)
-        return;
     TXmlNode saved;
     if (m_doc->LoadOrderFile(saved, 0)
-        && ShowMessage(LoadString(kLoadSavedOrder), MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes)
+        && ShowMessage(LoadString(kLoadSavedOrder), MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes) {
+        m_view->StopOrderLoader();
         m_doc->RestoreOrder(saved, 0);
+    }
 }
 
 void TMainFrame::applyStoredPlacement()
@@ -130,18 +365,27 @@ void TMainFrame::applyStoredPlacement()
         return;
     }
     const WindowGeometry geometry = placement->ToGeometry();
-    setGeometry(geometry.normal);
+    QList<QRect> screens;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        screens << primary->availableGeometry();
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            screens << screen->availableGeometry();
+    setGeometry(FitOntoScreens(geometry.normal, screens));
     if (geometry.maximized)
         showMaximized();
 }
 
-void TMainFrame::storePlacement()
+void TMainFrame::storeWindowState()
 {
-    if (m_placementStored || !m_shownOnce)
+    if (m_stateStored || !m_shownOnce)
         return;
-    m_placementStored = true;
-    Settings().SetWindowState(PlacementName::MainFrame,
-                              WindowPlacement::FromGeometry({normalGeometry(), isMaximized(), isMinimized()}));
+    m_stateStored = true;
+    Settings settings;
+    settings.SetBarState(PackBarState(barNames(), saveState(kQtStateVersion)));
+    settings.SetWindowState(PlacementName::MainFrame,
+                            WindowPlacement::FromGeometry({normalGeometry(), isMaximized(), isMinimized()}));
+    settings.Sync();
 }
 
 } // namespace zv

@@ -1,32 +1,71 @@
 #pragma once
 
-#include <QHash>
-#include "order/doc_seams.h"
+#include "app/command_router.h"
+#include "app/zelvio_view.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QRect>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
 
 class QAction;
+class QSplitter;
+class QTimer;
 
 namespace zv {
 
+class TCommandActions;
+class TDirThumbsListView;
+class TDirTreeBar;
+class TOrderViewsController;
 class TZelvioDoc;
 
-// The program's one main window. Its menu is menu 128; the folder tree,
-// thumbnails, view and bars join it as their features arrive.
+// The stored bar layout: the names of the bars it places and Qt's own state.
+// Unpacked only when every bar it names exists now; otherwise nothing (the
+// default layout stays).
+QByteArray PackBarState(const QStringList& bars, const QByteArray& state);
+std::optional<QByteArray> UnpackBarState(const QByteArray& stored, const QStringList& existingBars);
+
+// A remembered window rectangle moved onto a screen of today when its title
+// strip lies on none of them (a screen was unplugged), shrunk to fit.
+QRect FitOntoScreens(const QRect& window, const QList<QRect>& screens);
+
+// The program's one main window: menu 128, the banner band, the docking
+// folder tree and the folder view beside the main view. Commands are offered
+// to the folder view, then to the main view's chain, then to the frame.
 class TMainFrame final : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kMinWidth = 800;
     static constexpr int kMinHeight = 600;
 
-    // doc (not owned, may be null) is the order the window shows and saves.
+    // doc (not owned, may be null: a frame without an order) is the order the
+    // window shows and saves.
     explicit TMainFrame(TZelvioDoc* doc = nullptr, QWidget* parent = nullptr);
     ~TMainFrame() override;
+
+    // The panel and the laboratory's colour-edit switch, from the settings
+    // and the server.
+    static TViewStart ReadViewStart();
+    // After the document's start of work.
+    void InitialUpdate(const TViewStart& start);
 
     // "Zelvio [Nowy użytkownik]" without a login, "Zelvio [Użytkownik: <login>]" with one.
     void UpdateTitle(const QString& login);
 
     QAction* CommandAction(int id) const;
+    TCommandActions& Commands() { return *m_actions; }
+    // Enabling and check marks of every command, now (also done on a timer).
+    void UpdateCommandUI();
+
+    TZelvioView* View() const { return m_view; }
+    TDirThumbsListView* FolderView() const { return m_folderView; }
+    TDirTreeBar* FolderTree() const { return m_tree; }
+    QWidget* Banner() const { return m_banner; }
+    TOrderViewsController* Controller() const { return m_controller.get(); }
 
     // The help page the "&Pomoc" command opens with the system's handler.
     static QString HelpPageAddress(const QString& serverBase);
@@ -37,14 +76,30 @@ protected:
 
 private:
     void buildMenu();
+    void buildCommands();
+    QStringList barNames() const;
+    void restoreBarState();
     void applyStoredPlacement();
-    void storePlacement();
+    void storeWindowState();
     void offerSavedOrder();
 
     TZelvioDoc* m_doc = nullptr;
-    QHash<int, QAction*> m_commands;
+    std::unique_ptr<TZelvioDoc> m_ownDoc;
+    std::unique_ptr<TOrderViewsController> m_controller;
+    TCommandRouter m_chain;
+    TCommandTable m_folderCommands;
+    TCommandTable m_frameCommands;
+    TCommandActions* m_actions = nullptr;
+
+    QWidget* m_banner = nullptr;
+    TDirTreeBar* m_tree = nullptr;
+    QSplitter* m_splitter = nullptr;
+    TDirThumbsListView* m_folderView = nullptr;
+    TZelvioView* m_view = nullptr;
+    QTimer* m_updateTimer = nullptr;
+
     bool m_shownOnce = false;
-    bool m_placementStored = false;
+    bool m_stateStored = false;
 };
 
 } // namespace zv

@@ -22,6 +22,7 @@ bool TZelvioDocTemplate::OpenNewDocument()
         m_doc.reset();
         return false;
     }
+    m_frame->InitialUpdate(TMainFrame::ReadViewStart());
     m_frame->UpdateTitle(m_doc->login);
     return true;
 }

@@ -113,7 +113,7 @@ TEST_F(ShellTest, RegistersTheDocumentWhoseWindowIsTheMainFrame)
     QStringList menus;
     for (QAction* menu : frame->menuBar()->actions())
         menus << menu->text();
-    EXPECT_EQ(menus, (QStringList{"&Plik", "&Użytkownik", "&Pomoc"}));
+    EXPECT_EQ(menus, (QStringList{"&Plik", "&Widok", "&Użytkownik", "&Pomoc"}));
     for (int id : {57665, 32869, 32868, 32790})
         EXPECT_NE(frame->CommandAction(id), nullptr) << id;
     EXPECT_EQ(frame->CommandAction(32869)->text(), QStringLiteral("Dane &klienta"));

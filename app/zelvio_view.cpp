@@ -1,0 +1,463 @@
+#include "app/zelvio_view.h"
+
+#include "app/command_actions.h"
+#include "app/fitted_photo_view.h"
+#include "app/settings.h"
+#include "dialogs/ui/formaty_bar.h"
+#include "dialogs/ui/order_info_bar.h"
+#include "order/zelvio_doc.h"
+#include "photos/thumbs_array.h"
+#include "photos/ui/dir_thumbs_list_view.h"
+#include "photos/ui/thumbs_dir.h"
+#include "photos/ui/thumbs_editor.h"
+
+#include <QAction>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace zv {
+namespace {
+
+constexpr int kRotateLeft = 32775;
+constexpr int kCrop = 32782;
+constexpr int kRedEye = 32783;
+constexpr int kColourEdit = 32784;
+constexpr int kRevert = 32785;
+constexpr int kOrderContents = 32786;
+constexpr int kPreview = 32787;
+constexpr int kAddToOrder = 32774;
+constexpr int kSendOrder = 32788;
+constexpr int kOrderHistory = 32868;
+constexpr int kClientData = 32869;
+
+constexpr int kPanelPreview = 1;
+constexpr int kPanelOrder = 2;
+
+const QList<int> kViewBar{kOrderContents, kPreview};
+const QList<int> kPreviewBar{32775, 32776, 0, 32777, 32778, 32779, 32780, 0, 32782, 32784, 32785, 0, 32783};
+
+QStringList LocalPaths(const QMimeData* mime)
+{
+    QStringList paths;
+    if (mime && mime->hasUrls())
+        for (const QUrl& url : mime->urls())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+    return paths;
+}
+
+QToolBar* MakeToolBar(int id, TCommandActions& actions, const QList<int>& ids, QWidget* parent)
+{
+    auto* bar = new QToolBar(parent);
+    bar->setObjectName(QString::number(id));
+    bar->setIconSize(QSize(24, 24));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    for (int command : ids) {
+        if (command == 0)
+            bar->addSeparator();
+        else
+            bar->addAction(actions.Action(command));
+    }
+    return bar;
+}
+
+} // namespace
+
+bool PreviewCommandEnabled(int id, bool previewShown, bool photoHasPrints, bool colourEditAllowed, bool previewAllows)
+{
+    if (!previewShown || !previewAllows)
+        return false;
+    switch (id) {
+    case kCrop:
+    case kRedEye:
+        return photoHasPrints;
+    case kColourEdit:
+        return photoHasPrints && colourEditAllowed;
+    default:
+        return id >= kRotateLeft && id < kCrop;
+    }
+}
+
+TZelvioView::TZelvioView(TZelvioDoc& doc, TCommandActions& actions, TOrderViewsController& controller,
+                         QWidget* parent)
+    : QWidget(parent)
+    , m_doc(doc)
+    , m_actions(actions)
+    , m_controller(controller)
+{
+    setObjectName(QStringLiteral("101"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_topBand = new QWidget(this);
+    m_topBand->setObjectName(QStringLiteral("topband"));
+    auto* top = new QHBoxLayout(m_topBand);
+    top->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_topBand);
+    m_topBand->hide();
+
+    auto* middle = new QWidget(this);
+    auto* stack = new QVBoxLayout(middle);
+    stack->setContentsMargins(0, 0, 0, 0);
+    m_orderGrid = new TThumbsEditor(middle);
+    m_orderGrid->setObjectName(QStringLiteral("1000"));
+    m_orderGrid->viewport()->setAcceptDrops(true);
+    m_orderGrid->viewport()->installEventFilter(this);
+    stack->addWidget(m_orderGrid);
+    makePreview();
+    stack->addWidget(m_preview);
+    layout->addWidget(middle, 1);
+
+    m_bottomBand = new QWidget(this);
+    m_bottomBand->setObjectName(QStringLiteral("bottomband"));
+    auto* bottom = new QHBoxLayout(m_bottomBand);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_bottomBand);
+    m_bottomBand->hide();
+
+    connect(m_orderGrid, &TThumbsCtrl::selectionChanged, this, [this] {
+        m_controller.SyncSelection(TOrderViewsController::Source::MainView);
+        m_actions.Update();
+    });
+    connect(m_orderGrid, &TThumbsCtrl::commandRequested, &m_actions, &TCommandActions::Run);
+
+    buildCommands();
+    followOrder();
+}
+
+void TZelvioView::followOrder()
+{
+    TOrderEvents& events = m_doc.events();
+    connect(&events, &TOrderEvents::photoAboutToBeRemoved, this, [this](const TThumbData* photo) {
+        // The grid must not draw or load a photo that is going away.
+        m_orderGrid->StopLoader();
+        if (PreviewPhoto() == photo)
+            ShowInPreview(nullptr);
+        scheduleOrderRefresh();
+    });
+    connect(&events, &TOrderEvents::photoAdded, this, [this] { scheduleOrderRefresh(); });
+    connect(&events, &TOrderEvents::photoChanged, this, [this](const TThumbData* photo) {
+        const int index = m_doc.photos().IndexOf(photo->WorkPath);
+        if (index >= 0 && m_orderGrid->Items() == &m_doc.photos())
+            m_orderGrid->InvalidateItem(index);
+    });
+    connect(&events, &TOrderEvents::totalsChanged, this, [this](const _OrderTotals& totals) {
+        if (m_infoBar)
+            m_infoBar->ShowTotals(totals.bytes, totals.prints, totals.price);
+        if (m_formatsBar)
+            m_formatsBar->UpdatePrices();
+    });
+    connect(&events, &TOrderEvents::orderReset, this, [this] {
+        m_orderGrid->StopLoader();
+        ShowOrderInGrid();
+        RefreshFormats(nullptr);
+        m_doc.ComputeTotals(false);
+    });
+    connect(&events, &TOrderEvents::pointsChanged, this, [this](const QString& text) {
+        if (m_infoBar)
+            m_infoBar->SetPointsText(text);
+    });
+    connect(&events, &TOrderEvents::showOrderContentsRequested, this, &TZelvioView::ShowOrderContents);
+}
+
+// Photos come and go one by one; the grid takes the order again once.
+void TZelvioView::scheduleOrderRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshPending = false;
+        if (OrderGridVisible())
+            ShowOrderInGrid();
+        else
+            m_orderGrid->SetItems(&m_doc.photos(), false);
+    });
+}
+
+TZelvioView::~TZelvioView()
+{
+    // The grid shows the document's collection, which it does not own.
+    m_orderGrid->StopLoader();
+}
+
+// The one place the preview is made and spoken to.
+void TZelvioView::makePreview()
+{
+    m_photoPreview = new TFittedPhotoView(this);
+    m_preview = m_photoPreview;
+    m_preview->setObjectName(QStringLiteral("1001"));
+}
+
+bool TZelvioView::PreviewVisible() const
+{
+    return m_preview && !m_preview->isHidden();
+}
+
+TThumbData* TZelvioView::PreviewPhoto() const
+{
+    return m_photoPreview ? m_photoPreview->Photo() : nullptr;
+}
+
+void TZelvioView::ShowInPreview(TThumbData* photo)
+{
+    if (m_photoPreview)
+        m_photoPreview->SetPhoto(photo);
+}
+
+void TZelvioView::makeBars()
+{
+    auto* top = static_cast<QHBoxLayout*>(m_topBand->layout());
+    top->addWidget(MakeToolBar(2005, m_actions, kViewBar, m_topBand));
+    top->addWidget(MakeToolBar(2004, m_actions, kPreviewBar, m_topBand));
+    top->addStretch(1);
+    m_topBand->show();
+
+    auto* bottom = static_cast<QHBoxLayout*>(m_bottomBand->layout());
+    m_formatsBar = new TFormatyBar(m_bottomBand);
+    m_infoBar = new TOrderInfoBar(m_bottomBand);
+    bottom->addWidget(m_formatsBar, 1);
+    bottom->addWidget(m_infoBar);
+    m_infoBar->SetFiguresFont();
+    m_formatsBar->SetDocument(&m_doc, &m_controller);
+    connect(m_infoBar, &TOrderInfoBar::sendRequested, this, [this] { m_actions.Run(kSendOrder); });
+    // "DALEJ >" follows the send command's enabling.
+    QAction* send = m_actions.Action(kSendOrder);
+    connect(send, &QAction::changed, m_infoBar, [this, send] { m_infoBar->SetSendEnabled(send->isEnabled()); });
+    m_infoBar->SetSendEnabled(send->isEnabled());
+    m_bottomBand->show();
+}
+
+void TZelvioView::OnInitialUpdate(const TViewStart& start)
+{
+    m_colourEditAllowed = start.colourEditAllowed;
+    if (m_doc.priceList().GetSize() > 0 && !m_formatsBar)
+        makeBars();
+    const bool order = start.panel == kPanelOrder;
+    m_orderGrid->setVisible(order);
+    m_preview->setVisible(!order);
+    m_orderGrid->SetItems(&m_doc.photos(), false);
+    if (m_infoBar) {
+        m_infoBar->SetPointsText(m_doc.PointsText());
+        const _OrderTotals totals = m_doc.ComputeTotals(false);
+        m_infoBar->ShowTotals(totals.bytes, totals.prints, totals.price);
+    }
+    m_actions.Update();
+}
+
+void TZelvioView::SetFolderView(TDirThumbsListView* folderView)
+{
+    m_folderView = folderView;
+    if (!folderView)
+        return;
+    TThumbsDir* grid = folderView->Grid();
+    connect(grid, &TThumbsCtrl::selectionChanged, this, [this] {
+        m_controller.SyncSelection(TOrderViewsController::Source::FolderView);
+        m_actions.Update();
+    });
+    connect(grid, &TThumbsCtrl::commandRequested, &m_actions, &TCommandActions::Run);
+    grid->viewport()->setAcceptDrops(true);
+}
+
+// ---- the windows of the order, for the controller ----
+
+bool TZelvioView::HasFolderGrid() const
+{
+    return m_folderView && m_folderView->Grid();
+}
+
+QList<TThumbData*> TZelvioView::FolderSelection() const
+{
+    return HasFolderGrid() ? m_folderView->Grid()->SelectedPhotos() : QList<TThumbData*>{};
+}
+
+void TZelvioView::ClearFolderSelection()
+{
+    if (HasFolderGrid())
+        m_folderView->Grid()->SelectAll(false);
+}
+
+int TZelvioView::ChosenFormat() const
+{
+    return m_folderView ? m_folderView->ChosenFormat() : -1;
+}
+
+void TZelvioView::LoadFolder(const QString& path)
+{
+    if (!HasFolderGrid())
+        return;
+    TThumbsDir* grid = m_folderView->Grid();
+    // The previewed photo may belong to the folder that is going away.
+    TThumbData* previewed = PreviewPhoto();
+    if (previewed && m_doc.photos().Find(previewed->WorkPath) != previewed)
+        ShowInPreview(nullptr);
+    grid->StopLoader();
+    grid->SetItems(nullptr, true);
+    if (grid->ScanFolder(path) > 0)
+        grid->SetSelected(0, true);
+    grid->StartLoader();
+}
+
+bool TZelvioView::OrderGridVisible() const
+{
+    return m_orderGrid && !m_orderGrid->isHidden();
+}
+
+QList<TThumbData*> TZelvioView::OrderSelection() const
+{
+    return m_orderGrid->SelectedPhotos();
+}
+
+void TZelvioView::ClearOrderSelection()
+{
+    m_orderGrid->SelectAll(false);
+}
+
+void TZelvioView::StopOrderLoader()
+{
+    m_orderGrid->StopLoader();
+}
+
+void TZelvioView::ShowOrderInGrid()
+{
+    m_orderGrid->SetItems(&m_doc.photos(), false);
+    m_orderGrid->StartLoader();
+    m_orderGrid->viewport()->update();
+}
+
+void TZelvioView::RefreshFormats(TThumbData* photo)
+{
+    if (m_formatsBar) {
+        m_formatsBar->UpdatePrices();
+        m_formatsBar->RefreshSelection(photo);
+    }
+}
+
+void TZelvioView::ShowTotals(const _OrderTotals& totals)
+{
+    if (m_infoBar)
+        m_infoBar->ShowTotals(totals.bytes, totals.prints, totals.price);
+    m_actions.Update();
+}
+
+// ---- commands ----
+
+void TZelvioView::ShowOrderContents()
+{
+    m_orderGrid->StartLoader();
+    m_orderGrid->show();
+    m_orderGrid->viewport()->update();
+    m_preview->hide();
+    Settings().SetDefVisiblePanel(kPanelOrder);
+}
+
+void TZelvioView::ShowPreviewPanel()
+{
+    QList<TThumbData*> photos = m_controller.GetSelectedPhotos(false, false);
+    if (photos.isEmpty())
+        photos = m_controller.GetSelectedPhotos(true, true);
+    m_orderGrid->StopLoader();
+    m_orderGrid->hide();
+    ShowInPreview(photos.isEmpty() ? nullptr : photos.front());
+    m_preview->show();
+    Settings().SetDefVisiblePanel(kPanelPreview);
+}
+
+bool TZelvioView::previewPhotoHasPrints() const
+{
+    const TThumbData* photo = PreviewPhoto();
+    if (!photo)
+        return false;
+    const TThumbData* inOrder = m_doc.photos().Find(photo->WorkPath);
+    return inOrder && inOrder->GetFirstFormatPosition() != 0;
+}
+
+void TZelvioView::resetEdits()
+{
+    for (TThumbData* photo : m_controller.GetSelectedPhotos(true, false)) {
+        if (photo->GetFirstFormatPosition() != 0)
+            photo->ResetEdits();
+    }
+    if (OrderGridVisible())
+        m_orderGrid->viewport()->update();
+    if (PreviewVisible())
+        m_preview->update();
+}
+
+void TZelvioView::buildCommands()
+{
+    // Select all / none in the order grid while it is shown.
+    m_gridCommands.Set(
+        32772, [this] { m_orderGrid->SelectAll(true); m_controller.SyncSelection(TOrderViewsController::Source::MainView); },
+        [this] { return m_orderGrid->Items() && m_orderGrid->Items()->GetSize() > 0; });
+    m_gridCommands.Set(
+        32773, [this] { m_orderGrid->SelectAll(false); m_controller.SyncSelection(TOrderViewsController::Source::MainView); },
+        [this] { return m_orderGrid->HasSelection(); });
+
+    m_ownCommands.Set(kOrderContents, [this] { ShowOrderContents(); }, {}, [this] { return OrderGridVisible(); });
+    m_ownCommands.Set(kPreview, [this] { ShowPreviewPanel(); }, {}, [this] { return PreviewVisible(); });
+    m_ownCommands.Set(kRevert, [this] { resetEdits(); }, [this] {
+        if (PreviewVisible())
+            return previewPhotoHasPrints();
+        return !m_controller.GetSelectedPhotos(true, false).isEmpty();
+    });
+    // The preview's own tools; the stand-in preview has none.
+    for (int id = kRotateLeft; id <= kColourEdit; ++id) {
+        if (id == 32781)
+            continue;
+        m_ownCommands.Set(id, [] {}, [this, id] {
+            return PreviewCommandEnabled(id, PreviewVisible(), previewPhotoHasPrints(), m_colourEditAllowed, false);
+        });
+    }
+
+    // The document's commands.
+    m_docCommands.Set(kAddToOrder, [this] { m_controller.AddSelectedToOrder(); },
+                      [this] { return m_controller.CanAddToOrder(); });
+    m_docCommands.Set(kSendOrder, [this] { m_doc.SendOrder(0, {}); },
+                      [this] { return m_doc.photos().GetSize() > 0; });
+    // The client data and order history dialogs arrive with their own feature.
+    m_docCommands.Set(kClientData, [] {}, [this] { return !m_doc.login.isEmpty(); });
+    m_docCommands.Set(kOrderHistory, [] {});
+
+    m_chain.Add(&m_gridCommands, [this] { return OrderGridVisible(); });
+    m_chain.Add(&m_ownCommands);
+    m_chain.Add(&m_docCommands);
+}
+
+bool TZelvioView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_orderGrid->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (!LocalPaths(drag->mimeData()).isEmpty() && m_controller.CanAddToOrder()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+            break;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QStringList paths = LocalPaths(drop->mimeData());
+            if (!paths.isEmpty()) {
+                drop->acceptProposedAction();
+                m_controller.AddFiles(paths, -1);
+                RefreshFormats(nullptr);
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace zv

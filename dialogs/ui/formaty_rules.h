@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace zv {
+
+struct _format;
+
+// The rules of the formats bar, without a window: what a click, a typed
+// quantity and the spinner do to the selected photos, which keys a quantity
+// field takes, the price field's colour and its tooltip.
+namespace formaty {
+
+// A click on a format's button: every selected photo gets the quantity the
+// first one decides: 1 when it has no print of the format, else 0.
+int ClickQuantity(int firstPhotoQuantity);
+
+// A typed quantity: digits only, within an int. Nothing for an empty text
+// (nothing changes) and for a number too large (refused, never wrapped).
+std::optional<int> ParseQuantity(const QString& text);
+
+// The spinner: current plus step, never below 0; a step past the largest
+// int keeps the current quantity.
+int SpinQuantity(int current, int step);
+
+// A quantity field takes the main keyboard's digits and nothing else: not
+// Backspace, Delete, arrows or the number pad.
+bool KeyAllowed(int key, bool keypad);
+
+// Background of a price field: GetPrintQuality's 1 green, 2 yellow, 3 red,
+// anything else (and none or several photos) white.
+QColor QualityColor(int quality);
+
+// The quality legend shown as every price field's tooltip.
+QString QualityLegend();
+
+// Under the legend: the format's tiers and, when the order's total of the
+// format is below a cheaper tier, how many more prints reach it, e.g.
+// "jeszcze 7 odbitek do ceny 0,40 PLN". Empty for a format without tiers.
+QString TierHint(const _format& format, int total, const QString& currency);
+
+// Amount in the Polish form the tooltip uses ("0,40 PLN").
+QString Amount(double value, const QString& currency);
+
+// Horizontal scrolling of the columns: a line is a twentieth and a page a
+// tenth of the hidden width, at least 5 pixels.
+int LineStep(int hiddenWidth);
+int PageStep(int hiddenWidth);
+
+} // namespace formaty
+} // namespace zv

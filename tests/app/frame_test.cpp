@@ -1,0 +1,522 @@
+// The main window and its view driven offscreen: command routing, the
+// window-side order functions, the panel, the bars and the remembered state.
+
+#include "app/command_actions.h"
+#include "app/command_router.h"
+#include "app/main_frame.h"
+#include "app/order_views_controller.h"
+#include "app/settings.h"
+#include "app/zelvio_view.h"
+#include "dialogs/ui/formaty_bar.h"
+#include "dialogs/ui/order_info_bar.h"
+#include "photos/ui/dir_thumbs_list_view.h"
+#include "photos/ui/dir_tree_bar.h"
+#include "photos/ui/thumbs_dir.h"
+#include "photos/ui/thumbs_editor.h"
+#include "tests/app/order_fixture.h"
+#include "tests/support/recording_message_box.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QToolBar>
+
+namespace zv {
+namespace {
+
+// Settings and saved orders of these tests go to a scratch home, set before
+// anything reads the settings' location.
+const struct ScratchHome {
+    ScratchHome()
+    {
+        static QTemporaryDir home;
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+        qunsetenv("ZELVIO_SERVER");
+    }
+} g_scratchHome;
+
+// ---- routing ----
+
+// Handles the listed commands and records what ran.
+class Target final : public ICommandTarget {
+public:
+    Target(std::string name, std::vector<int> ids, std::vector<std::string>& log, bool enabled = true)
+        : m_name(std::move(name)), m_ids(std::move(ids)), m_log(log), m_enabled(enabled) {}
+    bool OnCommand(int id) override
+    {
+        if (!handles(id))
+            return false;
+        m_log.push_back(m_name + ":" + std::to_string(id));
+        return true;
+    }
+    bool UpdateCommand(int id, CommandState& state) override
+    {
+        if (!handles(id))
+            return false;
+        state.enabled = m_enabled;
+        state.checked = m_name == "view";
+        return true;
+    }
+
+private:
+    bool handles(int id) const { return std::find(m_ids.begin(), m_ids.end(), id) != m_ids.end(); }
+    std::string m_name;
+    std::vector<int> m_ids;
+    std::vector<std::string>& m_log;
+    bool m_enabled;
+};
+
+struct RouteCase {
+    const char* name;
+    int id;
+    bool gridShown;
+    const char* ranBy; // empty: nobody
+    bool enabled;
+};
+
+class RoutingTest : public ::testing::TestWithParam<RouteCase> {};
+
+// Frame chain: folder pane, then the view's chain (order grid while shown,
+// formats bar, info bar, view), then the frame itself.
+TEST_P(RoutingTest, FirstTargetInTheChainThatKnowsTheCommandTakesIt)
+{
+    std::vector<std::string> log;
+    bool gridShown = GetParam().gridShown;
+    Target pane("pane", {32772}, log);
+    Target grid("grid", {32772, 32773}, log);
+    Target formats("formats", {20000}, log);
+    Target info("info", {32788}, log, false);
+    Target view("view", {32786, 32787, 32773}, log);
+    Target frame("frame", {32771, 32786, 57664}, log);
+    TCommandRouter viewChain;
+    viewChain.Add(&grid, [&] { return gridShown; });
+    viewChain.Add(&formats);
+    viewChain.Add(&info);
+    viewChain.Add(&view);
+    TCommandRouter frameChain;
+    frameChain.Add(&pane);
+    frameChain.Add(&viewChain);
+    frameChain.Add(&frame);
+
+    const std::string ranBy = GetParam().ranBy;
+    EXPECT_EQ(frameChain.OnCommand(GetParam().id), !ranBy.empty());
+    EXPECT_EQ(log, ranBy.empty() ? std::vector<std::string>{}
+                                 : std::vector<std::string>{ranBy + ":" + std::to_string(GetParam().id)});
+    EXPECT_EQ(frameChain.State(GetParam().id).enabled, GetParam().enabled);
+    EXPECT_EQ(frameChain.State(GetParam().id).checked, ranBy == "view");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chain, RoutingTest,
+    ::testing::Values(RouteCase{"PaneBeforeGrid", 32772, true, "pane", true},
+                      RouteCase{"GridWhileShown", 32773, true, "grid", true},
+                      RouteCase{"HiddenGridIsSkipped", 32773, false, "view", true},
+                      RouteCase{"ViewBeforeFrame", 32786, true, "view", true},
+                      RouteCase{"FrameLast", 32771, false, "frame", true},
+                      RouteCase{"BarsBeforeView", 20000, false, "formats", true},
+                      RouteCase{"DisabledStillClaimed", 32788, false, "info", false},
+                      RouteCase{"NobodyDisabled", 40000, true, "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandTableTest, ADisabledCommandDoesNotRunWhateverSendsIt)
+{
+    int runs = 0;
+    bool enabled = false;
+    TCommandTable table;
+    table.Set(1, [&] { ++runs; }, [&] { return enabled; });
+    EXPECT_TRUE(table.OnCommand(1));
+    EXPECT_EQ(runs, 0);
+    enabled = true;
+    EXPECT_TRUE(table.OnCommand(1));
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(table.OnCommand(2));
+}
+
+struct PreviewCase {
+    const char* name;
+    int id;
+    bool shown, prints, colourAllowed, previewAllows, enabled;
+};
+
+class PreviewEnablingTest : public ::testing::TestWithParam<PreviewCase> {};
+
+TEST_P(PreviewEnablingTest, PreviewToolsFollowTheRules)
+{
+    const PreviewCase& c = GetParam();
+    EXPECT_EQ(PreviewCommandEnabled(c.id, c.shown, c.prints, c.colourAllowed, c.previewAllows), c.enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, PreviewEnablingTest,
+    ::testing::Values(PreviewCase{"TurnWhileShown", 32775, true, false, true, true, true},
+                      PreviewCase{"TurnHidden", 32775, false, true, true, true, false},
+                      PreviewCase{"ZoomWithoutPrints", 32780, true, false, true, true, true},
+                      PreviewCase{"CropNeedsPrints", 32782, true, false, true, true, false},
+                      PreviewCase{"CropWithPrints", 32782, true, true, true, true, true},
+                      PreviewCase{"RedEyeNeedsPrints", 32783, true, false, true, true, false},
+                      PreviewCase{"EditWithPrints", 32784, true, true, true, true, true},
+                      PreviewCase{"EditOffByLaboratory", 32784, true, true, false, true, false},
+                      PreviewCase{"PreviewRefuses", 32777, true, true, true, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- stored layout and placement ----
+
+TEST(BarStateTest, ALayoutNamingABarThatIsGoneIsIgnored)
+{
+    const QByteArray state("qt-state");
+    const QByteArray stored = PackBarState({"123", "bannerband"}, state);
+    EXPECT_EQ(UnpackBarState(stored, {"bannerband", "123", "extra"}), state);
+    EXPECT_EQ(UnpackBarState(stored, {"bannerband"}), std::nullopt);
+    EXPECT_EQ(UnpackBarState(QByteArray(), {"123"}), std::nullopt);
+    EXPECT_EQ(UnpackBarState(QByteArray("\x00\x01garbage", 9), {"123"}), std::nullopt);
+}
+
+struct PlaceCase {
+    const char* name;
+    QRect window;
+    QRect expected;
+};
+
+class PlacementTest : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(PlacementTest, AWindowOutsideEveryScreenIsMovedOntoOne)
+{
+    const QList<QRect> screens{QRect(0, 0, 1600, 1000), QRect(1600, 0, 1280, 1024)};
+    EXPECT_EQ(FitOntoScreens(GetParam().window, screens), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, PlacementTest,
+    ::testing::Values(PlaceCase{"OnFirst", {100, 100, 900, 700}, {100, 100, 900, 700}},
+                      PlaceCase{"OnSecond", {1700, 50, 900, 700}, {1700, 50, 900, 700}},
+                      PlaceCase{"AcrossBoth", {1200, 50, 900, 700}, {1200, 50, 900, 700}},
+                      PlaceCase{"UnpluggedThirdScreen", {3000, 200, 900, 700}, {700, 200, 900, 700}},
+                      PlaceCase{"TitleAboveTheTop", {100, -800, 900, 700}, {100, 0, 900, 700}},
+                      PlaceCase{"LargerThanTheScreen", {-5000, 0, 2000, 1200}, {0, 0, 1600, 1000}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- window-side order functions ----
+
+class ControllerTest : public ::testing::Test {
+protected:
+    test::RecordingMessageBox messages;
+    test::OrderWorld world;
+};
+
+TEST_F(ControllerTest, SelectedPhotosComeFromTheShownGridThenTheFolderThenThePreview)
+{
+    TThumbData* a = world.Picture(QStringLiteral("a.jpg"));
+    TThumbData* b = world.Picture(QStringLiteral("b.jpg"));
+    world.doc.SetQuantity(a->WorkPath, 0, 2);
+    TThumbData* orderA = world.doc.photos().Find(a->WorkPath);
+    test::FakeOrderViews& views = world.views;
+    TOrderViewsController& controller = world.controller;
+
+    // Folder photos stand for themselves unless the order has the same file.
+    views.folderSelection = {a, b, a};
+    EXPECT_EQ(controller.GetSelectedPhotos(false, false), (QList<TThumbData*>{orderA, b}));
+
+    // The order grid, when shown, has the say.
+    views.orderGridVisible = true;
+    views.orderSelection = {orderA};
+    EXPECT_EQ(controller.GetSelectedPhotos(false, false), QList<TThumbData*>{orderA});
+
+    // Nothing selected anywhere: the previewed photo, only when asked for.
+    views.orderGridVisible = false;
+    views.folderSelection.clear();
+    views.previewed = b;
+    EXPECT_TRUE(controller.GetSelectedPhotos(true, false).isEmpty());
+    EXPECT_TRUE(controller.GetSelectedPhotos(false, true).isEmpty());
+    EXPECT_EQ(controller.GetSelectedPhotos(true, true), QList<TThumbData*>{b});
+}
+
+TEST_F(ControllerTest, SelectionInOneGridClearsTheOtherAndThePreviewFollowsTheFolder)
+{
+    TThumbData* a = world.Picture(QStringLiteral("a.jpg"));
+    test::FakeOrderViews& views = world.views;
+    views.folderSelection = {a};
+    views.orderSelection = {a};
+    world.controller.SyncSelection(TOrderViewsController::Source::FolderView);
+    EXPECT_EQ(views.orderClears, 1);
+    EXPECT_EQ(views.folderClears, 0);
+    EXPECT_EQ(views.previewed, a);
+    EXPECT_EQ(views.formatRefreshes, 1);
+
+    world.controller.SyncSelection(TOrderViewsController::Source::MainView);
+    EXPECT_EQ(views.folderClears, 1);
+}
+
+TEST_F(ControllerTest, AddingGivesOneMorePrintInTheChosenFormatAndRefusesWhatIsNoPicture)
+{
+    TThumbData* a = world.Picture(QStringLiteral("a.jpg"));
+    TThumbData* b = world.Picture(QStringLiteral("b.jpg"));
+    world.views.chosenFormat = 1;
+    world.views.folderSelection = {a, b};
+    world.controller.AddSelectedToOrder();
+    world.controller.AddSelectedToOrder();
+    EXPECT_EQ(world.Quantity(a, 1), 2);
+    EXPECT_EQ(world.Quantity(b, 1), 2);
+    EXPECT_EQ(world.Quantity(a, 0), 0);
+    EXPECT_EQ(world.views.shownPrints, 4);
+    EXPECT_TRUE(messages.texts().isEmpty());
+
+    // A folder dropped on the order grid: its pictures, and one warning that
+    // names every file the laboratory could not print.
+    const QString list = world.NotAPicture(QStringLiteral("notes.jpg"));
+    const QString empty = world.NotAPicture(QStringLiteral("empty.tif"));
+    world.controller.AddFiles({world.dir.path()}, -1);
+    EXPECT_EQ(world.Quantity(a, 1), 3);
+    EXPECT_EQ(world.doc.photos().Find(list), nullptr);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("notes.jpg")));
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("empty.tif")));
+    Q_UNUSED(empty);
+}
+
+TEST_F(ControllerTest, NothingIsAddedWithoutAPriceList)
+{
+    TThumbData* a = world.Picture(QStringLiteral("a.jpg"));
+    world.doc.priceList().RemoveAll();
+    world.views.folderSelection = {a};
+    EXPECT_FALSE(world.controller.CanAddToOrder());
+    world.controller.AddSelectedToOrder();
+    EXPECT_EQ(world.doc.photos().GetSize(), 0);
+}
+
+// ---- the frame ----
+
+class FrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::EnsureApplication(); }
+    void SetUp() override { QSettings(QStringLiteral("Tevaro"), QStringLiteral("Zelvio")).clear(); }
+
+    template <class T>
+    static T* Find(QWidget* parent, const QString& name)
+    {
+        return parent->findChild<T*>(name);
+    }
+
+    test::RecordingMessageBox messages;
+};
+
+TEST_F(FrameTest, TitleMenusAndCommandTexts)
+{
+    test::OrderWorld world;
+    TMainFrame frame(&world.doc);
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("Zelvio [Nowy użytkownik]"));
+    world.doc.login = QStringLiteral("jan");
+    emit world.doc.events().loginChanged(QStringLiteral("jan"));
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("Zelvio [Użytkownik: jan]"));
+    EXPECT_EQ(frame.minimumSize(), QSize(800, 600));
+
+    QStringList menus;
+    for (QAction* menu : frame.menuBar()->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, (QStringList{"&Plik", "&Widok", "&Użytkownik", "&Pomoc"}));
+    QStringList help;
+    for (QAction* item : frame.menuBar()->actions().last()->menu()->actions())
+        if (!item->isSeparator())
+            help << item->objectName();
+    EXPECT_EQ(help, (QStringList{"32790", "32793", "57664"}));
+
+    EXPECT_EQ(frame.CommandAction(32786)->statusTip(), QStringLiteral("Zlecenie"));
+    EXPECT_EQ(frame.CommandAction(32786)->toolTip(), QStringLiteral("Włącza podgląd zawartości zlecenia"));
+    EXPECT_EQ(frame.CommandAction(32790)->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(frame.CommandAction(57665)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_FALSE(frame.windowIcon().isNull());
+
+    auto* tree = Find<QDockWidget>(&frame, QStringLiteral("123"));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->windowTitle(), QStringLiteral("Drzewo katalogów"));
+    EXPECT_EQ(tree->allowedAreas(), Qt::AllDockWidgetAreas);
+    EXPECT_NE(Find<QWidget>(&frame, QStringLiteral("128")), nullptr);
+    EXPECT_EQ(Find<QWidget>(&frame, QStringLiteral("230")), frame.FolderView());
+}
+
+TEST_F(FrameTest, WithoutAPriceListTheViewHasNoBars)
+{
+    test::OrderWorld world;
+    world.doc.priceList().RemoveAll();
+    TMainFrame frame(&world.doc);
+    frame.InitialUpdate({});
+    EXPECT_EQ(Find<QToolBar>(frame.View(), QStringLiteral("2005")), nullptr);
+    EXPECT_EQ(Find<QToolBar>(frame.View(), QStringLiteral("2004")), nullptr);
+    EXPECT_EQ(frame.View()->FormatsBar(), nullptr);
+    EXPECT_EQ(frame.View()->InfoBar(), nullptr);
+    EXPECT_FALSE(frame.CommandAction(32774)->isEnabled());
+}
+
+TEST_F(FrameTest, BarsFiguresAndThePointsText)
+{
+    test::OrderWorld world;
+    world.doc.clientInfo.punkty = 120;
+    TMainFrame frame(&world.doc);
+    frame.InitialUpdate({});
+    TZelvioView* view = frame.View();
+    ASSERT_NE(Find<QToolBar>(view, QStringLiteral("2005")), nullptr);
+    auto* tools = Find<QToolBar>(view, QStringLiteral("2004"));
+    ASSERT_NE(tools, nullptr);
+    QStringList ids;
+    for (QAction* action : tools->actions())
+        ids << (action->isSeparator() ? QStringLiteral("|") : action->objectName());
+    EXPECT_EQ(ids.join(' '), QStringLiteral("32775 32776 | 32777 32778 32779 32780 | 32782 32784 32785 | 32783"));
+    ASSERT_NE(view->FormatsBar(), nullptr);
+    EXPECT_EQ(view->FormatsBar()->ColumnCount(), 2);
+    TOrderInfoBar* info = view->InfoBar();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(Find<QLabel>(info, QStringLiteral("prints"))->text(), QStringLiteral("0"));
+    EXPECT_EQ(Find<QLabel>(info, QStringLiteral("amount"))->text(), QStringLiteral("0.00 PLN "));
+    EXPECT_EQ(Find<QLabel>(info, QStringLiteral("2018"))->text(), QStringLiteral("120pkt = 12.00PLN"));
+    EXPECT_FALSE(Find<QPushButton>(info, QStringLiteral("next"))->isEnabled());
+    EXPECT_EQ(Find<QPushButton>(info, QStringLiteral("next"))->text(), QStringLiteral("DALEJ >"));
+
+    TThumbData* photo = world.Picture(QStringLiteral("a.jpg"));
+    world.doc.SetQuantity(photo->WorkPath, 0, 3);
+    world.doc.ComputeTotals(false);
+    frame.UpdateCommandUI();
+    EXPECT_EQ(Find<QLabel>(info, QStringLiteral("prints"))->text(), QStringLiteral("3"));
+    EXPECT_EQ(Find<QLabel>(info, QStringLiteral("amount"))->text(), QStringLiteral("1.50 PLN "));
+    EXPECT_TRUE(Find<QPushButton>(info, QStringLiteral("next"))->isEnabled());
+}
+
+TEST_F(FrameTest, ThePanelChosenLastIsShownAtTheNextStart)
+{
+    test::OrderWorld world;
+    {
+        TMainFrame frame(&world.doc);
+        frame.InitialUpdate(TMainFrame::ReadViewStart());
+        EXPECT_TRUE(frame.View()->PreviewVisible());
+        EXPECT_TRUE(frame.CommandAction(32787)->isChecked());
+        frame.CommandAction(32786)->trigger();
+        EXPECT_TRUE(frame.View()->OrderGridVisible());
+        EXPECT_FALSE(frame.View()->PreviewVisible());
+        EXPECT_TRUE(frame.CommandAction(32786)->isChecked());
+        EXPECT_FALSE(frame.CommandAction(32787)->isChecked());
+    }
+    {
+        TMainFrame frame(&world.doc);
+        frame.InitialUpdate(TMainFrame::ReadViewStart());
+        EXPECT_TRUE(frame.View()->OrderGridVisible());
+        frame.CommandAction(32787)->trigger();
+    }
+    TMainFrame frame(&world.doc);
+    frame.InitialUpdate(TMainFrame::ReadViewStart());
+    EXPECT_TRUE(frame.View()->PreviewVisible());
+    EXPECT_FALSE(frame.View()->OrderGridVisible());
+}
+
+TEST_F(FrameTest, ColourEditingStaysOffWhenTheLaboratorySaysSo)
+{
+    test::OrderWorld world;
+    TThumbData* photo = world.Picture(QStringLiteral("a.jpg"));
+    world.doc.SetQuantity(photo->WorkPath, 0, 1);
+    TMainFrame frame(&world.doc);
+    TViewStart start;
+    start.colourEditAllowed = false;
+    frame.InitialUpdate(start);
+    frame.View()->ShowInPreview(world.doc.photos().Find(photo->WorkPath));
+    frame.UpdateCommandUI();
+    EXPECT_FALSE(frame.View()->ColourEditAllowed());
+    EXPECT_FALSE(frame.CommandAction(32784)->isEnabled());
+    // Restoring the photo's look is the view's own and stays available.
+    EXPECT_TRUE(frame.CommandAction(32785)->isEnabled());
+}
+
+TEST_F(FrameTest, ShowFolderFillsTheFolderGridSelectsTheFirstPhotoAndEnablesTheBar)
+{
+    test::OrderWorld world;
+    world.Picture(QStringLiteral("a.jpg"));
+    world.Picture(QStringLiteral("b.jpg"));
+    TMainFrame frame(&world.doc);
+    frame.InitialUpdate({});
+    frame.Controller()->ShowFolder(world.dir.path());
+    TThumbsDir* grid = frame.FolderView()->Grid();
+    ASSERT_NE(grid->Items(), nullptr);
+    EXPECT_EQ(grid->Items()->GetSize(), 2);
+    EXPECT_EQ(grid->SelectedIndexes(), QList<int>{0});
+    auto* button = Find<QPushButton>(frame.View()->FormatsBar(), QStringLiteral("20000"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+
+    // One click on the format: the selected photo joins the order.
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(world.doc.photos().GetSize(), 1);
+    frame.UpdateCommandUI();
+    EXPECT_TRUE(frame.CommandAction(32788)->isEnabled());
+
+    // The add command gives it one more print in the folder view's format.
+    frame.CommandAction(32774)->trigger();
+    EXPECT_EQ(world.doc.photos().GetAt(0)->GetQuantity(0), 2);
+}
+
+TEST_F(FrameTest, TheFolderTreeCommandShowsAndHidesTheTree)
+{
+    test::OrderWorld world;
+    TMainFrame frame(&world.doc);
+    frame.show();
+    frame.UpdateCommandUI();
+    EXPECT_TRUE(frame.CommandAction(32771)->isChecked());
+    frame.CommandAction(32771)->trigger();
+    EXPECT_TRUE(frame.FolderTree()->isHidden());
+    EXPECT_FALSE(frame.CommandAction(32771)->isChecked());
+    frame.CommandAction(32771)->trigger();
+    EXPECT_FALSE(frame.FolderTree()->isHidden());
+    messages.answer = MsgResult::No;
+    frame.close();
+}
+
+TEST_F(FrameTest, ClosingWithPhotosAsksAndCancelKeepsTheWindow)
+{
+    test::OrderWorld world;
+    world.doc.workingFolder = world.dir.path();
+    world.doc.orderFilePath = world.dir.filePath(QStringLiteral("Order.xml"));
+    TThumbData* photo = world.Picture(QStringLiteral("a.jpg"));
+    world.doc.SetQuantity(photo->WorkPath, 0, 1);
+    TMainFrame frame(&world.doc);
+    frame.InitialUpdate({});
+    frame.show();
+    QApplication::processEvents(); // the saved-order offer: there is none
+
+    messages.answer = MsgResult::Cancel;
+    EXPECT_FALSE(frame.close());
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Czy chcesz zapisać edytowane zamówienie przed wyjściem z aplikacji?")});
+    EXPECT_EQ(messages.icons().back(), MsgIcon::Question);
+
+    messages.answer = MsgResult::Yes;
+    EXPECT_TRUE(frame.close());
+    EXPECT_TRUE(QFile::exists(world.doc.orderFilePath));
+    EXPECT_FALSE(Settings().BarState().isEmpty());
+    EXPECT_TRUE(Settings().WindowState(PlacementName::MainFrame).has_value());
+}
+
+TEST_F(FrameTest, AStoredLayoutIsRestoredAndOneNamingAMissingBarIsIgnored)
+{
+    test::OrderWorld world;
+    QByteArray state;
+    {
+        TMainFrame frame(&world.doc);
+        frame.show();
+        frame.removeDockWidget(frame.FolderTree());
+        frame.addDockWidget(Qt::RightDockWidgetArea, frame.FolderTree());
+        frame.FolderTree()->show();
+        state = frame.saveState(1);
+        Settings().SetBarState(PackBarState({"123", "bannerband"}, state));
+    }
+    {
+        TMainFrame frame(&world.doc);
+        EXPECT_EQ(frame.dockWidgetArea(frame.FolderTree()), Qt::RightDockWidgetArea);
+    }
+    Settings().SetBarState(PackBarState({"123", "bannerband", "gone"}, state));
+    TMainFrame frame(&world.doc);
+    EXPECT_EQ(frame.dockWidgetArea(frame.FolderTree()), Qt::LeftDockWidgetArea);
+}
+
+} // namespace
+} // namespace zv
