@@ -234,6 +234,27 @@ TEST_F(GridWidget, OnlyVisibleCellsAreDecodedUntilTheUserScrolls)
     EXPECT_GE(idle.count(), 1);
 }
 
+TEST_F(GridWidget, TenThousandFilesScrollToTheEndDecodingOnlyWhatIsShown)
+{
+    const QString folder = Path(QStringLiteral("many"));
+    QDir().mkpath(folder);
+    for (int i = 0; i < 10000; ++i)
+        QFile(QStringLiteral("%1/IMG_%2.JPG").arg(folder).arg(i, 5, 10, QLatin1Char('0'))).open(QIODevice::WriteOnly);
+    ASSERT_EQ(m_grid.ScanFolder(folder), 10000);
+    ShowWithViewport(m_grid, QSize(600, 340));
+    EXPECT_EQ(m_grid.verticalScrollBar()->maximum(), 2000 + 1 - 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LoadedCount() >= 20; }, 20000));
+
+    Click(0);
+    m_grid.verticalScrollBar()->setValue(m_grid.verticalScrollBar()->maximum());
+    EXPECT_EQ(m_grid.GridLayout().VisibleIndexes(), Range(9985, 9999));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_grid.Items()->GetAt(9999)->Loaded.load(); }, 20000));
+    QTest::qWait(200);
+    EXPECT_EQ(LoadedIndexes(), Range(0, 19) + Range(9985, 9999));
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(m_grid.SelectedIndexes().size(), 10000);
+}
+
 TEST_F(GridWidget, AnotherFolderMidLoadLeavesNoneOfTheOldItems)
 {
     test::MakePhotos(Path(QStringLiteral("big")), 60, QSize(1600, 1200));
