@@ -34,9 +34,11 @@ constexpr qint64 kMaxPixels = 250'000'000;
 constexpr int kMaxSide = 65535;
 // A multi-scan JPEG (progressive, or sequential with one scan per component)
 // keeps all its DCT coefficients until the last scan: 128 bytes per 8 x 8
-// block of each component. The bound is that buffer for a 4:2:0 picture at
-// the pixel budget; a 4:4:4 one may have half the pixels.
-constexpr qint64 kMaxCoefficientBytes = kMaxPixels * 3;
+// block of each component. The bound is that buffer for a 4:2:0 picture of
+// 200 megapixels (a 4:4:4 one may have half that), so that a multi-scan file
+// with its output picture stays within a gigabyte on either road; a
+// baseline file has no such buffer and may use the whole budget.
+constexpr qint64 kMaxCoefficientBytes = 200'000'000LL * 3;
 // Every scan walks all blocks of the picture, even an empty one. Encoders
 // write about ten; the limits stop a flood of empty scans (thousands in a
 // few hundred kilobytes) from taking minutes.
