@@ -4,7 +4,6 @@
 #include "photos/thumb_render.h"
 #include "photos/thumbs_array.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 
 #ifdef __linux__
@@ -62,7 +61,7 @@ void TThumbLoader::Start(TThumbsArray *items, const QList<int> &indexes, QSize b
     {
         std::lock_guard lock(m_mutex);
         m_jobs = std::move(jobs);
-        if (m_jobs.empty() && !m_busy && m_posted == 0) {
+        if (m_jobs.empty() && !m_busy && m_results.empty()) {
             // Nothing to do: still tell the caller, but not from inside Start.
             QMetaObject::invokeMethod(this, &TThumbLoader::idle, Qt::QueuedConnection);
             return;
@@ -76,13 +75,12 @@ void TThumbLoader::Start(TThumbsArray *items, const QList<int> &indexes, QSize b
 void TThumbLoader::Stop()
 {
     DropPending();
-    // Results on their way are delivered (and dropped) by the pump; without
-    // an application nothing delivers them, and they carry an old generation.
-    const bool delivered = QCoreApplication::instance() != nullptr;
-    PumpEventsUntil([this, delivered] {
+    PumpEventsUntil([this] {
         std::lock_guard lock(m_mutex);
-        return !m_busy && (m_posted == 0 || !delivered);
+        return !m_busy;
     });
+    std::lock_guard lock(m_mutex);
+    m_results.clear();
 }
 
 void TThumbLoader::Reset()
@@ -94,7 +92,7 @@ void TThumbLoader::Reset()
 bool TThumbLoader::IsRunning() const
 {
     std::lock_guard lock(m_mutex);
-    return m_busy || !m_jobs.empty() || m_posted > 0;
+    return m_busy || !m_jobs.empty() || !m_results.empty();
 }
 
 void TThumbLoader::DropPending()
@@ -119,43 +117,51 @@ void TThumbLoader::Run()
             m_jobs.pop_front();
             m_busy = true;
         }
-        auto picture = std::make_shared<TThumbPicture>(RenderThumbnail(job.snapshot, job.box));
+        TThumbPicture picture = RenderThumbnail(job.snapshot, job.box);
+        bool wake = false;
         {
             std::lock_guard lock(m_mutex);
             m_busy = false;
-            ++m_posted;
+            wake = m_results.empty();
+            m_results.push_back(Result{std::move(job), std::move(picture)});
         }
-        QMetaObject::invokeMethod(
-            this, [this, job = std::move(job), picture] { Apply(job, std::move(*picture)); },
-            Qt::QueuedConnection);
+        // One wake-up serves every result queued before it runs.
+        if (wake)
+            QMetaObject::invokeMethod(this, "applyResults", Qt::QueuedConnection);
     }
 }
 
-void TThumbLoader::Apply(const Job &job, TThumbPicture picture)
+void TThumbLoader::applyResults()
 {
+    std::vector<Result> results;
+    {
+        std::lock_guard lock(m_mutex);
+        results.swap(m_results);
+    }
+    for (Result &result : results) {
+        const Job &job = result.job;
+        if (job.generation != m_generation || !m_items)
+            continue;
+        TThumbData *item = m_items->GetAt(job.index);
+        if (!item || item->Serial() != job.snapshot.Serial)
+            continue;
+        if (item->InstallPicture(job.snapshot, std::move(result.picture))) {
+            emit itemLoaded(job.index);
+        } else if (!item->Loaded) {
+            // Edited or turned while it was decoded: render it again as it is now.
+            {
+                std::lock_guard lock(m_mutex);
+                m_jobs.push_back(Job{job.index, m_generation, job.box, item->Snapshot()});
+            }
+            m_wake.notify_all();
+        }
+    }
     bool done = false;
     {
         std::lock_guard lock(m_mutex);
-        --m_posted;
-        done = !m_busy && m_jobs.empty() && m_posted == 0;
+        done = !m_busy && m_jobs.empty() && m_results.empty();
     }
-    if (job.generation == m_generation && m_items) {
-        TThumbData *item = m_items->GetAt(job.index);
-        if (item && item->Serial() == job.snapshot.Serial) {
-            if (item->InstallPicture(job.snapshot, std::move(picture))) {
-                emit itemLoaded(job.index);
-            } else if (!item->Loaded) {
-                // Edited or turned while it was decoded: render it again as it is now.
-                {
-                    std::lock_guard lock(m_mutex);
-                    m_jobs.push_back(Job{job.index, m_generation, job.box, item->Snapshot()});
-                }
-                m_wake.notify_all();
-                done = false;
-            }
-        }
-    }
-    if (done)
+    if (done && !results.empty())
         emit idle();
 }
 

@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace zv {
 
@@ -49,6 +50,10 @@ signals:
     // The list handed to Start is done.
     void idle();
 
+private slots:
+    // Installs the finished pictures on the window thread, or drops them.
+    void applyResults();
+
 private:
     struct Job {
         int index = -1;
@@ -56,13 +61,15 @@ private:
         QSize box;
         TThumbSnapshot snapshot;
     };
+    struct Result {
+        Job job;
+        TThumbPicture picture;
+    };
 
     // Forgets the queue; results still on their way will be dropped.
     void DropPending();
     // The loader thread.
     void Run();
-    // Installs a finished picture on the window thread, or drops it.
-    void Apply(const Job &job, TThumbPicture picture);
 
     // Window thread.
     TThumbsArray *m_items = nullptr;
@@ -73,9 +80,12 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
+    // Finished pictures travel through m_results under m_mutex; the window
+    // thread is only woken (a queued call without data), so every hand-over
+    // is ordered by the mutex.
+    std::vector<Result> m_results;
     bool m_busy = false;
     bool m_quit = false;
-    int m_posted = 0; // results sent to the window thread, not yet applied
 
     std::thread m_thread;
 };
