@@ -4,6 +4,8 @@
 //             previews of the lines on screen being loaded
 //   quantity  median time of one quantity change, which recounts the
 //             format and reprices every line and the totals
+// "zv_bench_wizard show [summary|client] [photos]" shows the wizard on a
+// display for a screenshot instead, and quits after 20 s.
 #include "dialogs/ui/image_summary.h"
 #include "dialogs/ui/order_summary_page.h"
 #include "dialogs/ui/summary_sheet.h"
@@ -23,6 +25,7 @@
 #include <QPainter>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -71,7 +74,10 @@ bool AllVisiblePreviewsLoaded(const TOrderSummaryPage& page)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 300;
+    const bool show = argc > 1 && qstrcmp(argv[1], "show") == 0;
+    const bool clientPage = show && argc > 2 && qstrcmp(argv[2], "client") == 0;
+    const int countArg = show ? 3 : 1;
+    const int count = argc > countArg ? std::max(1, atoi(argv[countArg])) : (show ? 24 : 300);
 
     SetImagingLibraryFolder(QCoreApplication::applicationDirPath());
     uintptr_t token = 0;
@@ -99,6 +105,8 @@ int main(int argc, char** argv)
     photos.CountFormat(0);
     photos.CountFormat(1);
 
+    _OrderInfo order;
+    _ClientInfo client;
     test::FakeWizardSource source;
     source.crops = {{QStringLiteral("Przytnij"), QStringLiteral("crop")}, {QStringLiteral("Dopasuj"), QStringLiteral("fit")}};
     source.papers["F1015"] = QStringList{QStringLiteral("Błyszczący"), QStringLiteral("Matowy")};
@@ -114,12 +122,26 @@ int main(int argc, char** argv)
         return totals;
     };
 
+    source.labs = {{1, QStringLiteral("Foto Rynek"), QStringLiteral("Kraków"), QStringLiteral("Rynek Główny 12, pon.-pt. 9-19")},
+                   {3, QStringLiteral("Centrum Foto"), QStringLiteral("Warszawa"), QStringLiteral("ul. Marszałkowska 104")}};
+    source.payments = {{1, QStringLiteral("Gotówka przy odbiorze"), QString(), 0.0f, {1, 3}},
+                       {6, QStringLiteral("Płatność kartą w punkcie"), QString(), 1.5f, {3}}};
+    source.config["CORRECTION_ADD_PRICE"] = QStringLiteral("0.50");
+    source.config["REGULAMIN_LINK"] = QStringLiteral("http://127.0.0.1/regulamin.html");
     Settings settings(QDir(dir.path()).filePath(QStringLiteral("settings.ini")));
+    if (show) {
+        TSummarySheet sheet(photos, prices, order, client, source, &settings);
+        sheet.show();
+        if (clientPage)
+            QTimer::singleShot(500, &sheet, [&] { sheet.next(); });
+        QTimer::singleShot(20000, &app, &QApplication::quit);
+        const int result = app.exec();
+        ImagingShutdown(token);
+        return result;
+    }
     WindowGeometry place;
     place.normal = QRect(0, 0, 1600, 1000);
     settings.SetWindowState(PlacementName::SummaryDlg, WindowPlacement::FromGeometry(place));
-    _OrderInfo order;
-    _ClientInfo client;
     QElapsedTimer timer;
     timer.start();
     TSummarySheet sheet(photos, prices, order, client, source, &settings);

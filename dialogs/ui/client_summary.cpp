@@ -13,7 +13,6 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -54,7 +53,7 @@ QComboBox* List(const char* name)
 {
     auto* combo = new QComboBox;
     combo->setObjectName(QLatin1String(name));
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     combo->setMinimumContentsLength(16);
     return combo;
 }
@@ -111,21 +110,24 @@ void TClientSummary::BuildControls()
     m_password = PlainEdit("password", QLineEdit::Password);
     m_retyped = PlainEdit("retypedPassword", QLineEdit::Password);
 
+    // Two pairs of label and field per row, so the page fits its minimum size.
     auto* personal = new QGroupBox(QStringLiteral("Dane klienta"));
-    auto* form = new QFormLayout(personal);
-    form->addRow(QStringLiteral("Nazwisko:"), m_nazwisko);
-    form->addRow(QStringLiteral("Imię:"), m_imie);
-    form->addRow(QStringLiteral("Ulica i numer:"), m_ulica);
-    form->addRow(QStringLiteral("Kod poczt:"), m_kod);
-    form->addRow(QStringLiteral("Miasto:"), m_miasto);
-    form->addRow(QStringLiteral("e-mail:"), m_email);
-    form->addRow(QStringLiteral("Nr telefonu:"), m_telefon);
-    form->addRow(QStringLiteral("Tel. komórkowy:"), m_komorka);
-    form->addRow(QStringLiteral("Firma:"), m_firma);
-    form->addRow(QStringLiteral("NIP:"), m_nip);
-    form->addRow(QStringLiteral("Login:"), m_login);
-    form->addRow(QStringLiteral("Hasło:"), m_password);
-    form->addRow(QStringLiteral("Powtórz hasło:"), m_retyped);
+    auto* form = new QGridLayout(personal);
+    const std::pair<const char*, QLineEdit*> rows[] = {
+        {"Nazwisko:", m_nazwisko},     {"Imię:", m_imie},           {"Ulica i numer:", m_ulica},
+        {"Kod poczt:", m_kod},         {"Miasto:", m_miasto},       {"e-mail:", m_email},
+        {"Nr telefonu:", m_telefon},   {"Tel. komórkowy:", m_komorka}, {"Firma:", m_firma},
+        {"NIP:", m_nip},               {"Login:", m_login},         {"Hasło:", m_password},
+        {"Powtórz hasło:", m_retyped},
+    };
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        auto* label = new QLabel(QString::fromUtf8(rows[i].first));
+        label->setBuddy(rows[i].second);
+        form->addWidget(label, i / 2, (i % 2) * 2);
+        form->addWidget(rows[i].second, i / 2, (i % 2) * 2 + 1);
+    }
+    form->setColumnStretch(1, 1);
+    form->setColumnStretch(3, 1);
 
     m_paymentList = List("payment");
     m_cityLabel = new QLabel(QStringLiteral("Miasto:"));

@@ -98,14 +98,10 @@ TImageSummary::TImageSummary(TOrderSummaryPage& page, TThumbsArray& photos, TThu
     setFrameShape(QFrame::StyledPanel);
     setFixedSize(kWidth, kHeight);
 
-    const QColor quality = PrintQualityColor(m_photo.GetPrintQuality(m_record.width, m_record.height));
     m_previewBox = new QFrame;
     m_previewBox->setObjectName(QStringLiteral("previewBox"));
     m_previewBox->setFixedSize(kPreviewSize, kPreviewSize);
     m_previewBox->setAutoFillBackground(true);
-    QPalette boxPalette = m_previewBox->palette();
-    boxPalette.setColor(QPalette::Window, quality);
-    m_previewBox->setPalette(boxPalette);
     auto* previewLayout = new QVBoxLayout(m_previewBox);
     previewLayout->setContentsMargins(2, 2, 2, 2);
 
@@ -113,10 +109,7 @@ TImageSummary::TImageSummary(TOrderSummaryPage& page, TThumbsArray& photos, TThu
     m_formatName->setObjectName(QStringLiteral("formatName"));
     m_formatName->setReadOnly(true);
     m_formatName->setFocusPolicy(Qt::NoFocus);
-    QPalette namePalette = m_formatName->palette();
-    namePalette.setColor(QPalette::Base, quality);
-    namePalette.setColor(QPalette::Text, Qt::black);
-    m_formatName->setPalette(namePalette);
+    ShowQuality();
     m_paper = new QComboBox;
     m_paper->setObjectName(QStringLiteral("paper"));
     m_crop = new QComboBox;
@@ -204,6 +197,24 @@ void TImageSummary::InitLine(const QStringList& papers)
     entry->ColorMode = m_color->currentText();
 }
 
+void TImageSummary::ShowQuality()
+{
+    // The order's photo may not be decoded yet; the preview's copy of it is
+    // once the line has been shown.
+    const TThumbData* known = m_photo.Loaded ? &m_photo : nullptr;
+    if (!known && m_preview && m_preview->Photo() && m_preview->Photo()->Loaded)
+        known = m_preview->Photo();
+    const QColor color =
+        PrintQualityColor(known ? known->GetPrintQuality(m_record.width, m_record.height) : kQualityUndetermined);
+    for (QWidget* widget : {static_cast<QWidget*>(m_formatName), static_cast<QWidget*>(m_previewBox)}) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Base, color);
+        palette.setColor(QPalette::Window, color);
+        palette.setColor(QPalette::Text, Qt::black);
+        widget->setPalette(palette);
+    }
+}
+
 void TImageSummary::UpdatePrices()
 {
     const float unit = m_record.GetUnitPrice(m_photos.GetFormatTotal(m_format));
@@ -240,6 +251,7 @@ void TImageSummary::LoadPreview()
     if (m_preview->GetToolMode() != TThumbPreview::kToolCrop)
         m_preview->HandleCommand(32782);
     m_preview->ShowCropFrame(m_format, false, true);
+    ShowQuality();
 }
 
 bool TImageSummary::SelectPaper(const QString& name)

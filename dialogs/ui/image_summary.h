@@ -77,6 +77,7 @@ public:
     QString LineTotalText() const;
 
 private:
+    void ShowQuality();
     void OnQuantityChanged(int value);
     void OnPaper(int index);
     void OnCrop(int index);
