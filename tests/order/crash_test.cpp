@@ -38,7 +38,8 @@ using namespace test;
 // The sending program, started with its output on a pipe.
 class Sender {
 public:
-    Sender(const QStringList& args)
+    // Runs in folder cwd, the folder a program's temporary files would go.
+    Sender(const QStringList& args, const QString& cwd)
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -48,6 +49,8 @@ public:
             strings.push_back(a.toStdString());
         m_pid = fork();
         if (m_pid == 0) {
+            if (chdir(cwd.toLocal8Bit().constData()) != 0)
+                _exit(126);
             dup2(fds[1], 1);
             close(fds[0]);
             close(fds[1]);
@@ -159,7 +162,7 @@ protected:
         ASSERT_TRUE(SetConfigValues(Path("data"), {{"SELECT_LAB_ON_START", QString()},
                                                     {"MINIMAL_ORDER_PRICE", QString()},
                                                     {"POST_PART_SIZE", QString::fromLatin1(GetParam().partSize)}}));
-        for (const char* sub : {"program", "documents", "photos"})
+        for (const char* sub : {"program", "documents", "photos", "cwd"})
             QDir().mkpath(Path(sub));
         ASSERT_TRUE(m_server.Start(Path("data"), Path("store")));
         // Unedited JPEGs below the printer's resolution go as they are, so
@@ -271,7 +274,7 @@ TEST_P(CrashWhileSending, EveryOrderIsCompleteOrOfferedAgain)
 
     // One undisturbed run measures how long sending takes.
     QElapsedTimer timer;
-    Sender first(Args());
+    Sender first(Args(), Path("cwd"));
     ASSERT_TRUE(first.WaitFor("sending")) << first.Lines().join("\n").toStdString();
     timer.start();
     first.Finish();
@@ -290,7 +293,7 @@ TEST_P(CrashWhileSending, EveryOrderIsCompleteOrOfferedAgain)
         const QSet<int> numberedBefore = Numbered();
         const QSet<int> ordersBefore = ServerOrders();
 
-        Sender sender(Args());
+        Sender sender(Args(), Path("cwd"));
         ASSERT_TRUE(sender.WaitFor("sending")) << sender.Lines().join("\n").toStdString();
         if (expectOffer) {
             EXPECT_TRUE(sender.Lines().contains("offered")) << "the unsent order was not offered again (run " << k << ")";
@@ -318,7 +321,7 @@ TEST_P(CrashWhileSending, EveryOrderIsCompleteOrOfferedAgain)
             } else {
                 ++duringUpload;
                 // "Wyślij brakujące pliki" from the order history.
-                Sender resend(Args(order));
+                Sender resend(Args(order), Path("cwd"));
                 resend.Finish();
                 EXPECT_TRUE(Complete(order)) << "order " << order << " could not be completed";
             }
@@ -330,7 +333,7 @@ TEST_P(CrashWhileSending, EveryOrderIsCompleteOrOfferedAgain)
     }
 
     // The last start offers what is still pending and sends it through.
-    Sender last(Args());
+    Sender last(Args(), Path("cwd"));
     last.Finish();
     if (expectOffer) {
         EXPECT_TRUE(last.Lines().contains("offered"));
@@ -352,6 +355,9 @@ TEST_P(CrashWhileSending, EveryOrderIsCompleteOrOfferedAgain)
         }
     }
     EXPECT_EQ(halfOpen, beforeNumber);
+    // Killed while sending, the program left nothing in its working folder
+    // (the packed request holds the login and password).
+    EXPECT_EQ(QDir(Path("cwd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     EXPECT_EQ(lost, 0);
     std::printf("  %s, seed %u, %d kills within %lld ms of sending:\n"
                 "    before the order was opened   %d (offered again)\n"
