@@ -104,6 +104,15 @@ void TThumbsCtrl::SetSelected(int index, bool selected)
     InvalidateItem(index);
 }
 
+void TThumbsCtrl::SelectIndexes(const QList<int> &indexes)
+{
+    for (int index : indexes)
+        if (index >= 0 && index < ItemCount())
+            m_selection.Set(index, true);
+    SelectionMutated();
+    viewport()->update();
+}
+
 QList<TThumbData *> TThumbsCtrl::SelectedPhotos() const
 {
     QList<TThumbData *> photos;

@@ -98,6 +98,8 @@ protected:
     virtual bool CanDragOut() const { return false; }
     virtual void StartDragOut() {}
 
+    // Adds the indexes (those within the collection) to the selection.
+    void SelectIndexes(const QList<int> &indexes);
     // After every change of the selection, by the user or by a call.
     virtual void SelectionMutated() {}
 

@@ -23,8 +23,10 @@ void TThumbsEditor::SetItems(TThumbsArray *items, bool owns)
     TThumbsCtrl::SetItems(items, owns);
     if (!Items())
         return;
+    QList<int> indexes;
     for (const QString &path : selected)
-        SetSelected(Items()->IndexOf(path), true);
+        indexes.append(Items()->IndexOf(path));
+    SelectIndexes(indexes);
 }
 
 void TThumbsEditor::SelectionMutated()
