@@ -4,6 +4,7 @@
 #include "app/fitted_photo_view.h"
 #include "app/settings.h"
 #include "dialogs/ui/formaty_bar.h"
+#include "dialogs/ui/order_history_dlg.h"
 #include "dialogs/ui/order_info_bar.h"
 #include "order/zelvio_doc.h"
 #include "photos/thumbs_array.h"
@@ -420,9 +421,9 @@ void TZelvioView::buildCommands()
                       [this] { return m_controller.CanAddToOrder(); });
     m_docCommands.Set(kSendOrder, [this] { m_doc.SendOrder(0, {}); },
                       [this] { return m_doc.photos().GetSize() > 0; });
-    // The client data and order history dialogs arrive with their own feature.
+    // The client data dialog arrives with its own feature.
     m_docCommands.Set(kClientData, [] {}, [this] { return !m_doc.login.isEmpty(); });
-    m_docCommands.Set(kOrderHistory, [] {});
+    m_docCommands.Set(kOrderHistory, [this] { RunOrderHistory(m_doc, window()); });
 
     m_chain.Add(&m_gridCommands, [this] { return OrderGridVisible(); });
     m_chain.Add(&m_ownCommands);

@@ -3,6 +3,8 @@
 #include "dialogs/sending_progress.h"
 #include "dialogs/ui/login_dlg.h"
 #include "dialogs/ui/select_lab_dlg.h"
+#include "dialogs/ui/sending_order_dlg.h"
+#include "dialogs/ui/summary_sheet.h"
 #include "dialogs/ui/web_browser_dlg.h"
 #include "order/dispatch.h"
 
@@ -25,7 +27,7 @@ std::unique_ptr<IAdvertisementDialog> TWindowDialogFactory::MakeAdvertisement()
 
 std::unique_ptr<IOrderWizard> TWindowDialogFactory::MakeOrderWizard()
 {
-    return nullptr;
+    return std::make_unique<TOrderWizard>(m_parent);
 }
 
 std::unique_ptr<IPaymentBrowser> TWindowDialogFactory::MakePaymentBrowser()
@@ -35,7 +37,7 @@ std::unique_ptr<IPaymentBrowser> TWindowDialogFactory::MakePaymentBrowser()
 
 std::unique_ptr<ISendingOrderDlg> TWindowDialogFactory::MakeSendingProgress()
 {
-    return nullptr;
+    return std::make_unique<TSendingOrderDlg>();
 }
 
 } // namespace zv

@@ -6,8 +6,7 @@ class QWidget;
 
 namespace zv {
 
-// The dialogs of the real window. The wizard and the sending progress come
-// with their own windows; until then they are null (closed without choice).
+// The dialogs of the real window.
 class TWindowDialogFactory final : public IDialogFactory {
 public:
     // parent (not owned, may be null) is the window the dialogs open over.
