@@ -431,6 +431,60 @@ INSTANTIATE_TEST_SUITE_P(
         EnvelopeCase{"Truncated", "<r><ReturnValue code='0'/><Banner link='L", false, "unchanged"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Transport, HTTP status and ReturnValue stay three facts: the status is
+// kept but never judged, and a transport failure has no status or code.
+struct FactsCase {
+    const char* name;
+    const char* reply; // null: nothing listens
+    bool success;
+    bool transported;
+    int status;
+    const char* returnCode; // null: no ReturnValue
+};
+
+class CommandFacts : public testing::TestWithParam<FactsCase> {};
+
+TEST_P(CommandFacts, AreKeptApart)
+{
+    const FactsCase& c = GetParam();
+    QTemporaryDir folder;
+    SetNetProgramFolderForTesting(folder.path());
+    std::unique_ptr<CaptureServer> server;
+    int port = 0;
+    if (c.reply) {
+        server = std::make_unique<CaptureServer>(QByteArray(c.reply));
+        port = server->Port();
+    } else {
+        CaptureServer gone;
+        port = gone.Port();
+    }
+    SetServerBaseAddressForTesting(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    TServerConnector connector;
+    QString link;
+    EXPECT_EQ(connector.GetBanner(link), c.success);
+    const _CommandOutcome& facts = connector.LastCommand();
+    EXPECT_EQ(facts.http.transported, c.transported);
+    EXPECT_EQ(facts.http.transportMessage.isEmpty(), c.transported);
+    EXPECT_EQ(facts.http.status, c.status);
+    EXPECT_EQ(facts.returnCode.isNull(), c.returnCode == nullptr);
+    if (c.returnCode)
+        EXPECT_EQ(facts.returnCode, QByteArray(c.returnCode));
+    EXPECT_EQ(facts.Succeeded(), c.success);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, CommandFacts,
+    testing::Values(
+        FactsCase{"ErrorStatusWithSuccess",
+                  "HTTP/1.0 500 Internal Server Error\r\nContent-Type: text/xml\r\n\r\n<r><ReturnValue code='0'/></r>",
+                  true, true, 500, "0"},
+        FactsCase{"RefusedByTheServer", "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<r><ReturnValue code='7'/></r>",
+                  false, true, 200, "7"},
+        FactsCase{"NoReturnValue", "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<r><Banner link='L'/></r>", false,
+                  true, 200, nullptr},
+        FactsCase{"NothingListens", nullptr, false, false, 0, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Envelope, NoServerAddressFailsAtOnceWithALogEntry)
 {
     QTemporaryDir folder;

@@ -157,9 +157,13 @@ TEST_F(OrderFileTest, RestoreReportsMissingFilesInOneMessageAndEmptiesTheWorking
 
     TZelvioDoc restored;
     Prepare(restored);
+    QStringList events;
+    QObject::connect(&restored.events(), &TOrderEvents::orderReset, [&] { events << "reset"; });
+    QObject::connect(&restored.events(), &TOrderEvents::showOrderContentsRequested, [&] { events << "show"; });
     auto document = std::make_unique<TXmlNode>();
     ASSERT_TRUE(restored.LoadOrderFile(*document, 0));
     restored.RestoreOrder(*document);
+    EXPECT_EQ(events, (QStringList{"reset", "show"})) << "the views reload, then show the order";
 
     ASSERT_EQ(restored.photos().GetSize(), 1);
     EXPECT_EQ(restored.photos().GetAt(0)->Path, b);

@@ -128,6 +128,40 @@ TEST(Totals, SetQuantityRefusesAMissingFileAndRecountsTheFormat)
     EXPECT_EQ(doc.photos().GetFormatTotal(2), 6);
 }
 
+// What the order's events say, in order, for each change of the order.
+TEST(OrderEvents, SayWhatChanged)
+{
+    QTemporaryDir dir;
+    const QString a = MakeFile(dir, "a.jpg", 100);
+    TZelvioDoc doc;
+    FillPriceList(doc.priceList());
+    QStringList journal;
+    const TThumbData* changed = nullptr;
+    TOrderEvents& events = doc.events();
+    QObject::connect(&events, &TOrderEvents::photoAdded, [&](int index) { journal << QString("added %1").arg(index); });
+    QObject::connect(&events, &TOrderEvents::photoChanged, [&](const TThumbData* photo) {
+        journal << "changed";
+        changed = photo;
+    });
+    QObject::connect(&events, &TOrderEvents::totalsChanged,
+                     [&](const _OrderTotals& t) { journal << QString("totals %1").arg(t.prints); });
+    QObject::connect(&events, &TOrderEvents::photoAboutToBeRemoved, [&](const TThumbData* photo) {
+        // Still in the order when the views hear of it.
+        journal << QString("removing %1").arg(doc.photos().IndexOf(photo->WorkPath));
+    });
+
+    ASSERT_TRUE(doc.SetQuantity(a, 0, 2));
+    ASSERT_TRUE(doc.SetQuantity(a, 1, 3));
+    EXPECT_EQ(changed, doc.photos().GetAt(0));
+    EXPECT_EQ(doc.ComputeTotals(false).prints, 5);
+    doc.SetQuantity(a, 0, 0);
+    doc.SetQuantity(a, 1, 0);
+    doc.ComputeTotals(true);
+    EXPECT_EQ(journal, (QStringList{"added 0", "changed", "changed", "totals 5", "changed", "changed", "removing 0",
+                                    "totals 0"}));
+    EXPECT_EQ(doc.photos().GetSize(), 0);
+}
+
 TEST(Points, TextShowsPointsAndTheirValue)
 {
     const struct {
