@@ -106,6 +106,13 @@ TEST_F(GridWidget, ClicksWithShiftAndCtrlSelectAsTheUserExpects)
     Key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(m_grid.SelectedIndexes().size(), 23);
     EXPECT_EQ(changed.count(), 6);
+
+    // Calls from the host change the selection without reporting it back,
+    // or two grids clearing each other's selection would never settle.
+    m_grid.SelectAll(false);
+    m_grid.SetSelected(4, true);
+    EXPECT_EQ(m_grid.SelectedIndexes(), QList<int>{4});
+    EXPECT_EQ(changed.count(), 6);
 }
 
 TEST_F(GridWidget, ArrowKeysStopAtTheEdgesAndScrollToTheSelection)
