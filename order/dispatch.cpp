@@ -124,6 +124,7 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
             connector.CreateNewClient(m_client);
             m_doc.login = m_client.login;
             m_doc.password = m_client.password;
+            emit events.loginChanged(m_doc.login);
         } else {
             connector.UpdateClientInfo(m_doc.password, m_client);
         }

@@ -308,12 +308,15 @@ TEST_F(OrderSession, NewUserWithoutAnAccountGetsOneOnTheWay)
     m_doc->password = "";
     m_wizard.newLogin = "nowak";
     m_wizard.newPassword = "sekret";
+    QStringList logins;
+    QObject::connect(&m_doc->events(), &TOrderEvents::loginChanged, [&](const QString& login) { logins << login; });
     TOrderDispatch dispatch(*m_doc, Seams());
     ASSERT_EQ(dispatch.SendOrder(0), DispatchOutcome::Sent) << m_messages.texts().join("\n").toStdString();
 
     EXPECT_EQ(m_wizard.pointsSeen, 35) << "the start points, read leniently";
     EXPECT_EQ(m_doc->login, "nowak") << "the document takes the new login over";
     EXPECT_EQ(m_doc->password, "sekret");
+    EXPECT_EQ(logins, QStringList{"nowak"}) << "the window's title follows";
     EXPECT_EQ(dispatch.order().login, "nowak");
     EXPECT_GT(dispatch.order().clientId, 0);
     TServerConnector connector;
