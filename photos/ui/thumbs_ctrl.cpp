@@ -139,7 +139,9 @@ void TThumbsCtrl::StartLoader()
     if (visible.isEmpty())
         return;
     const TGridMetrics &m = m_layout.Metrics();
-    m_loader->Start(m_items, visible, QSize(m.ThumbWidth, m.ThumbHeight));
+    // Decoded at the screen's pixel density; drawing fits them into the box.
+    const qreal dpr = viewport()->devicePixelRatioF();
+    m_loader->Start(m_items, visible, (QSizeF(m.ThumbWidth, m.ThumbHeight) * dpr).toSize());
 }
 
 void TThumbsCtrl::StopLoader()
@@ -233,9 +235,13 @@ bool TThumbsCtrl::viewportEvent(QEvent *event)
 void TThumbsCtrl::EnsureBackground()
 {
     const QSize size = viewport()->size();
-    if (m_background.size() == size)
+    // Made at the screen's pixel density, so that it is copied, not scaled.
+    const qreal dpr = viewport()->devicePixelRatioF();
+    const QSize pixels = (QSizeF(size) * dpr).toSize();
+    if (m_background.size() == pixels && m_background.devicePixelRatio() == dpr)
         return;
-    m_background = QImage(size, QImage::Format_RGB32);
+    m_background = QImage(pixels, QImage::Format_RGB32);
+    m_background.setDevicePixelRatio(dpr);
     QPainter painter(&m_background);
     const QRect rect(QPoint(0, 0), size);
     painter.fillRect(rect, BackgroundGradient(rect));
@@ -269,7 +275,9 @@ void TThumbsCtrl::paintEvent(QPaintEvent *event)
     QPainter painter(viewport());
     EnsureBackground();
     const QRect exposed = event->rect();
-    painter.drawImage(exposed.topLeft(), m_background, exposed);
+    const qreal dpr = m_background.devicePixelRatio();
+    painter.drawImage(QRectF(exposed), m_background,
+                      QRectF(QPointF(exposed.topLeft()) * dpr, QSizeF(exposed.size()) * dpr));
 
     const int count = ItemCount();
     if (count > 0) {
