@@ -72,7 +72,14 @@ int TDirThumbsListView::FormatCount() const
 
 void TDirThumbsListView::SetPriceList(const TPriceList *priceList)
 {
+    // The same list again refreshes the names and keeps the user's choice.
+    const bool again = priceList && priceList == m_priceList;
     m_priceList = priceList;
+    if (again && m_chosenFormat < FormatCount()) {
+        RebuildFormatMenu();
+        UpdateFormatButton();
+        return;
+    }
     int chosen = 0;
     for (int i = 0; i < FormatCount(); ++i) {
         if (m_priceList->GetAt(i).isDefault) {

@@ -10,8 +10,9 @@
 //       when the price list has no formats; a click triggers the action.
 //       A separator goes before it.
 //   SetPriceList(list)   the formats of the drop-down; the chosen format
-//       becomes the first the list marks as default (else 0). The list must
-//       outlive the view or be replaced first.
+//       becomes the first the list marks as default (else 0). Given the same
+//       list again it refreshes the names and keeps the chosen format. The
+//       list must outlive the view or be replaced first.
 //   ChosenFormat()       the chosen format index; chosenFormatChanged(int)
 //       when the user picks another one.
 //   Grid()               the folder grid (see thumbs_ctrl.h).

@@ -81,6 +81,10 @@ TEST_F(FolderView, TheDefaultFormatIsChosenFirstAndTheDropDownChangesIt)
     EXPECT_TRUE(entries[2]->isChecked());
     EXPECT_FALSE(entries[1]->isChecked());
     EXPECT_EQ(added.count(), 0) << "choosing a format adds nothing";
+    list.GetAt(2).name = QStringLiteral("13x19");
+    m_view.SetPriceList(&list);
+    EXPECT_EQ(m_view.ChosenFormat(), 2) << "the same list again keeps the choice";
+    EXPECT_EQ(FormatButton()->text(), QStringLiteral("13x19"));
 
     FormatButton()->click();
     EXPECT_EQ(added.count(), 1);
