@@ -42,7 +42,7 @@ QString UnescapeCell(const QString& text)
     return out;
 }
 
-std::optional<std::vector<QMap<QString, QString>>> ReadTable(const QString& path, QString& error)
+std::optional<std::vector<QMap<QString, QString>>> ReadTable(const QString& path, QString& error, bool comments)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -56,7 +56,7 @@ std::optional<std::vector<QMap<QString, QString>>> ReadTable(const QString& path
     while (!in.atEnd()) {
         const QString line = in.readLine();
         ++lineNo;
-        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
+        if (line.trimmed().isEmpty() || (comments && line.startsWith(u'#')))
             continue;
         const QStringList cells = line.split(u'\t');
         if (header.isEmpty()) {

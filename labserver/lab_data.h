@@ -68,9 +68,11 @@ public:
     ModuleOffer module;
 };
 
-// Reads a tab-separated file with a header line; '#' lines and empty lines
-// are skipped. Each row maps header names to cells.
-std::optional<std::vector<QMap<QString, QString>>> ReadTable(const QString& path, QString& error);
+// Reads a tab-separated file with a header line; empty lines are skipped,
+// and '#' lines too when comments are allowed (the operator's files; the
+// store's own tables have none). Each row maps header names to cells.
+std::optional<std::vector<QMap<QString, QString>>> ReadTable(const QString& path, QString& error,
+                                                              bool comments = true);
 // Escapes and unescapes tabs, line breaks and backslashes of one cell, and
 // a leading '#'.
 QString EscapeCell(const QString& text);

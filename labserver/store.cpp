@@ -68,7 +68,7 @@ std::optional<Store> Store::Open(const QString& folder, const std::vector<Accoun
     }
     const QString accounts = s.m_folder + "/accounts.tsv";
     if (QFile::exists(accounts)) {
-        const auto rows = ReadTable(accounts, error);
+        const auto rows = ReadTable(accounts, error, false);
         if (!rows)
             return std::nullopt;
         for (const auto& r : *rows)
@@ -157,7 +157,8 @@ bool Store::LoadOrders(QString& error)
         o.sendfacture = v("sendfacture");
         o.createDate = v("create_date");
         o.status = v("status");
-        const auto files = ReadTable(OrderFolder(id) + "/files.tsv", error);
+        // Rows an older server wrote unescaped, "#" names among them, count too.
+        const auto files = ReadTable(OrderFolder(id) + "/files.tsv", error, false);
         if (!files)
             return false;
         for (const auto& r : *files)
