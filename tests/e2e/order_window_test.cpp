@@ -1,0 +1,230 @@
+// An order sent through the real windows against the reference server: the
+// wizard's two pages, the sending window, the payment page with the form
+// data the server received, then the order history loading the order back
+// and completing one whose last files the server refused. The store ends
+// with every prepared file, byte for byte.
+
+#include "dialogs/ui/client_summary.h"
+#include "dialogs/ui/image_summary.h"
+#include "dialogs/ui/order_history_dlg.h"
+#include "dialogs/ui/order_summary_page.h"
+#include "dialogs/ui/sending_order_dlg.h"
+#include "dialogs/ui/summary_sheet.h"
+#include "dialogs/ui/web_browser_dlg.h"
+#include "dialogs/ui/window_dialog_factory.h"
+#include "tests/order/dispatch_support.h"
+#include "widgets/explorer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+
+#include <functional>
+
+namespace zv::test {
+namespace {
+
+// Acts on whatever modal window is up, every few milliseconds, the way a
+// user would: one step per window kind.
+class Driver {
+public:
+    std::function<void(QWidget*)> onModal;
+
+    Driver()
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && onModal)
+                onModal(modal);
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+template <typename T>
+T* Child(QWidget* parent, const char* name)
+{
+    return parent->findChild<T*>(QLatin1String(name));
+}
+
+void Choose(QComboBox* combo, const QString& text)
+{
+    const int index = combo->findText(text);
+    if (index < 0)
+        return;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+// History actions over the session's document, with its keeping connector
+// and recorded waits.
+class SessionActions final : public IOrderHistoryActions {
+public:
+    SessionActions(TZelvioDoc& doc, std::function<_DispatchSeams()> seams) : m_real(doc), m_doc(doc), m_seams(seams) {}
+    bool Fetch(const QMap<QString, QString>& params, TFieldsArray& orders) override
+    {
+        return m_real.Fetch(params, orders);
+    }
+    bool ReadLocalCopy(int number, TXmlNode& document) override { return m_real.ReadLocalCopy(number, document); }
+    void LoadOrder(TXmlNode& document, int number) override { m_real.LoadOrder(document, number); }
+    void SendMissingFiles(int number) override { outcome = m_doc.SendOrder(number, m_seams()); }
+
+    DispatchOutcome outcome = DispatchOutcome::NotStarted;
+
+private:
+    TDocHistoryActions m_real;
+    TZelvioDoc& m_doc;
+    std::function<_DispatchSeams()> m_seams;
+};
+
+class WindowOrderTest : public OrderSession {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "the payment page's browser needs a display (xvfb-run)";
+    }
+
+    // Sends the session's order through the wizard: payment chosen, terms
+    // accepted, "Wyślij zdjęcia". The payment page's text, when one opens.
+    DispatchOutcome SendThroughWizard(const QString& payment, QString& paymentPage, int& summaryLines)
+    {
+        Driver driver;
+        int finishes = 0;
+        driver.onModal = [&](QWidget* modal) {
+            if (auto* sheet = qobject_cast<TSummarySheet*>(modal)) {
+                if (sheet->currentId() == TSummarySheet::kSummaryPage) {
+                    summaryLines = int(sheet->SummaryPage()->Lines().size());
+                    // The first line printed in sepia.
+                    if (TImageSummary* line = sheet->SummaryPage()->Lines().value(0))
+                        Choose(Child<QComboBox>(line, "color"), LoadString(32848));
+                    sheet->next();
+                } else if (finishes++ < 3) {
+                    TClientSummary* page = sheet->ClientPage();
+                    Choose(Child<QComboBox>(page, "payment"), payment);
+                    if (QCheckBox* terms = Child<QCheckBox>(page, "terms"); terms && terms->isVisible())
+                        terms->setChecked(true);
+                    sheet->button(QWizard::FinishButton)->click();
+                } else {
+                    sheet->reject();
+                }
+            } else if (auto* browser = qobject_cast<TWebBrowserDlg*>(modal)) {
+                browser->Browser()->page()->toPlainText([&paymentPage, browser](const QString& text) {
+                    if (text.contains(u"p24_kwota") && paymentPage.isEmpty()) {
+                        paymentPage = text;
+                        browser->reject();
+                    }
+                });
+            }
+        };
+        return m_doc->SendOrder(0, Seams());
+    }
+
+    TWindowDialogFactory m_factory;
+};
+
+TEST_F(WindowOrderTest, OrderGoesThroughTheWindowsAndIsCompletedFromTheHistory)
+{
+    StartServer({{"POST_PART_SIZE", QString()}});
+    MakeOrder();
+    SetDialogFactory(&m_factory);
+    m_doc->photos().GetAt(0)->GetFormatInfo(0)->ColorMode = LoadString(32846);
+
+    QString paymentPage;
+    int lines = 0;
+    ASSERT_EQ(SendThroughWizard(QStringLiteral("Przelewy24"), paymentPage, lines), DispatchOutcome::Sent)
+        << m_messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(lines, 5);
+    const QStringList orders = QDir(Path("store/orders")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(orders.size(), 1);
+    const int first = orders.first().toInt();
+    std::printf("order %d sent through the wizard:\n", first);
+    ExpectStoreHoldsPreparedFiles(first, 4);
+    EXPECT_TRUE(paymentPage.contains(QStringLiteral("/%1").arg(first))) << paymentPage.toStdString();
+    EXPECT_TRUE(paymentPage.contains(u"p24_email=jan.kowalski@example.com")) << paymentPage.toStdString();
+    EXPECT_EQ(m_doc->photos().GetSize(), 0);
+
+    // A second order whose files the server refuses stays "trwa wysyłanie...".
+    // The old document goes first: it takes the imaging library down with it.
+    m_doc.reset();
+    MakeOrder();
+    ASSERT_TRUE(Control("fault=refuse_files&n=1000"));
+    lines = 0;
+    paymentPage.clear();
+    ASSERT_EQ(SendThroughWizard(QStringLiteral("Gotówka przy odbiorze"), paymentPage, lines), DispatchOutcome::Sent);
+    EXPECT_TRUE(paymentPage.isEmpty());
+    QStringList now = QDir(Path("store/orders")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    now.removeAll(QString::number(first));
+    ASSERT_EQ(now.size(), 1);
+    const int second = now.first().toInt();
+    ASSERT_TRUE(Control("fault=none"));
+
+    // The history: the finished order loads back, the unfinished one is completed.
+    _ClientInfo client;
+    {
+        TServerConnector connector;
+        ASSERT_TRUE(connector.GetClientInfo("demo", "demo", client));
+    }
+    SessionActions actions(*m_doc, [this] { return Seams(); });
+    m_received.clear();
+    m_accepted.clear();
+    Driver driver;
+    int step = 0;
+    int loadedPhotos = -1;
+    std::pair<bool, bool> firstButtons, secondButtons;
+    driver.onModal = [&](QWidget* modal) {
+        auto* dialog = qobject_cast<TOrderHistoryDlg*>(modal);
+        if (!dialog)
+            return;
+        auto* list = Child<QTableView>(dialog, "orders");
+        auto select = [&](int number) {
+            for (int row = 0; row < dialog->Model().rowCount(); ++row)
+                if (dialog->Model().RowId(row) == number)
+                    list->selectRow(row);
+        };
+        auto buttons = [&] {
+            return std::make_pair(Child<QPushButton>(dialog, "load")->isEnabled(),
+                                  Child<QPushButton>(dialog, "sendMissing")->isEnabled());
+        };
+        switch (step++) {
+        case 0:
+            select(first);
+            firstButtons = buttons();
+            Child<QPushButton>(dialog, "load")->click();
+            loadedPhotos = m_doc->photos().GetSize();
+            break;
+        case 1:
+            select(second);
+            secondButtons = buttons();
+            Child<QPushButton>(dialog, "sendMissing")->click();
+            break;
+        default:
+            // Closed only once the sending it started is over.
+            if (actions.outcome != DispatchOutcome::NotStarted)
+                dialog->reject();
+        }
+    };
+    TOrderHistoryDlg history(client, actions);
+    history.exec();
+
+    EXPECT_EQ(firstButtons, std::make_pair(true, false));
+    EXPECT_EQ(loadedPhotos, 4);
+    EXPECT_EQ(secondButtons, std::make_pair(true, true));
+    EXPECT_EQ(actions.outcome, DispatchOutcome::Sent);
+    std::printf("order %d completed from the history:\n", second);
+    ExpectStoreHoldsPreparedFiles(second, 4);
+    SetDialogFactory(nullptr);
+}
+
+} // namespace
+} // namespace zv::test
