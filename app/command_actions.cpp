@@ -97,6 +97,8 @@ QAction* TCommandActions::Action(int id, const QString& text)
     action->setObjectName(QString::number(id));
     action->setData(id);
     action->setStatusTip(CommandStatusText(id));
+    // Buttons show the short name ("Zlecenie", "Obróć w lewo").
+    action->setIconText(CommandStatusText(id));
     action->setToolTip(CommandToolTip(id));
     action->setIcon(CommandIcon(id));
     action->setShortcut(CommandKeys(id));

@@ -24,10 +24,17 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+
+// The bundled icons live in a static library: register them explicitly.
+static void InitIcons()
+{
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace zv {
 namespace {
@@ -118,6 +125,7 @@ TMainFrame::TMainFrame(TZelvioDoc* doc, QWidget* parent)
         m_doc = m_ownDoc.get();
     }
     setMinimumSize(kMinWidth, kMinHeight);
+    InitIcons();
     setWindowIcon(QIcon(QStringLiteral(":/icons/zelvio.png")));
     setDockOptions(AnimatedDocks | AllowTabbedDocks);
 
@@ -162,6 +170,8 @@ TMainFrame::TMainFrame(TZelvioDoc* doc, QWidget* parent)
 
     buildCommands();
     buildMenu();
+    // Commands show their status texts here.
+    statusBar()->setObjectName(QStringLiteral("statusbar"));
     m_folderView->AddToolBarActions(m_actions->Actions({kFolderTree, kSelectAll, kSelectNone, kAddToOrder}));
     m_folderView->SetPriceList(&m_doc->priceList());
 
@@ -325,6 +335,7 @@ void TMainFrame::showEvent(QShowEvent* event)
         return;
     m_shownOnce = true;
     applyStoredPlacement();
+    QTimer::singleShot(0, this, &TMainFrame::splitPanes);
     // Asked once the window is on the screen, not while it is being shown.
     QTimer::singleShot(0, this, &TMainFrame::offerSavedOrder);
 }
@@ -361,6 +372,9 @@ void TMainFrame::applyStoredPlacement()
 {
     const std::optional<WindowPlacement> placement = Settings().WindowState(PlacementName::MainFrame);
     if (!placement) {
+        // Without a window manager maximising does nothing: fill the screen.
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            setGeometry(screen->availableGeometry());
         showMaximized();
         return;
     }
@@ -374,6 +388,14 @@ void TMainFrame::applyStoredPlacement()
     setGeometry(FitOntoScreens(geometry.normal, screens));
     if (geometry.maximized)
         showMaximized();
+}
+
+// The folder view and the main view share the width as 230 to 400.
+void TMainFrame::splitPanes()
+{
+    const int total = m_splitter->width();
+    if (total > 0)
+        m_splitter->setSizes({total * 230 / 630, total - total * 230 / 630});
 }
 
 void TMainFrame::storeWindowState()

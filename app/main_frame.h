@@ -80,6 +80,7 @@ private:
     QStringList barNames() const;
     void restoreBarState();
     void applyStoredPlacement();
+    void splitPanes();
     void storeWindowState();
     void offerSavedOrder();
 

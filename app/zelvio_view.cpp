@@ -51,12 +51,13 @@ QStringList LocalPaths(const QMimeData* mime)
     return paths;
 }
 
-QToolBar* MakeToolBar(int id, TCommandActions& actions, const QList<int>& ids, QWidget* parent)
+QToolBar* MakeToolBar(int id, TCommandActions& actions, const QList<int>& ids, Qt::ToolButtonStyle style,
+                      QWidget* parent)
 {
     auto* bar = new QToolBar(parent);
     bar->setObjectName(QString::number(id));
     bar->setIconSize(QSize(24, 24));
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setToolButtonStyle(style);
     for (int command : ids) {
         if (command == 0)
             bar->addSeparator();
@@ -214,8 +215,8 @@ void TZelvioView::ShowInPreview(TThumbData* photo)
 void TZelvioView::makeBars()
 {
     auto* top = static_cast<QHBoxLayout*>(m_topBand->layout());
-    top->addWidget(MakeToolBar(2005, m_actions, kViewBar, m_topBand));
-    top->addWidget(MakeToolBar(2004, m_actions, kPreviewBar, m_topBand));
+    top->addWidget(MakeToolBar(2005, m_actions, kViewBar, Qt::ToolButtonTextBesideIcon, m_topBand));
+    top->addWidget(MakeToolBar(2004, m_actions, kPreviewBar, Qt::ToolButtonIconOnly, m_topBand));
     top->addStretch(1);
     m_topBand->show();
 
@@ -262,6 +263,10 @@ void TZelvioView::SetFolderView(TDirThumbsListView* folderView)
         m_actions.Update();
     });
     connect(grid, &TThumbsCtrl::commandRequested, &m_actions, &TCommandActions::Run);
+    connect(grid, &TThumbsCtrl::loaderIdle, this, [this] {
+        if (m_formatsBar)
+            m_formatsBar->UpdateQuality();
+    });
     grid->viewport()->setAcceptDrops(true);
 }
 

@@ -211,16 +211,26 @@ void TFormatyBar::RefreshSelection(TThumbData* photo)
         column.quantity->setEnabled(any);
         column.spinner->setEnabled(any);
         setQuantityText(i, shown ? QString::number(orderQuantity(shown, i)) : QString());
+    }
+    UpdateQuality();
+}
 
+void TFormatyBar::UpdateQuality()
+{
+    if (!m_doc)
+        return;
+    const QList<TThumbData*> selected = m_host ? m_host->SelectedPhotos() : QList<TThumbData*>{};
+    for (int i = 0; i < ColumnCount(); ++i) {
         int quality = 0;
         if (selected.size() == 1 && m_doc->priceList().IsValidIndex(i)) {
             const _format& f = m_doc->priceList().GetAt(i);
             quality = selected.front()->GetPrintQuality(f.width, f.height);
         }
-        QPalette palette = column.price->palette();
+        QLabel* price = m_columns[size_t(i)].price;
+        QPalette palette = price->palette();
         palette.setColor(QPalette::Window, formaty::QualityColor(quality));
         palette.setColor(QPalette::WindowText, Qt::black);
-        column.price->setPalette(palette);
+        price->setPalette(palette);
     }
 }
 

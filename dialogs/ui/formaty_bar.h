@@ -69,6 +69,8 @@ public:
     // shows the one selected photo's quantity (or photo's when several or
     // none are selected; empty without a photo).
     void RefreshSelection(TThumbData* photo = nullptr);
+    // Price colours only: a photo's quality is known once its picture loaded.
+    void UpdateQuality();
     // Writes the format's unit price (for the order's total) and tier hint.
     void UpdatePrice(int format);
     void UpdatePrices();
