@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <strings.h>
 #include <thread>
 #include <unistd.h>
 
@@ -106,6 +107,17 @@ int main(int argc, char** argv)
     server.set_read_timeout(readTimeout, 0);
     server.set_write_timeout(30, 0);
     server.set_payload_max_length(size_t(limits.maxRequestBytes));
+    // The library closes an HTTP/1.0 connection that did not ask to be kept,
+    // yet its reply says "Keep-Alive". A client that believes it sends its
+    // next request into the closing socket, and a large upload then dies
+    // midway with a broken pipe. Say what is done.
+    server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        const std::string connection = req.get_header_value("Connection");
+        const bool kept = req.version == "HTTP/1.0" ? strcasecmp(connection.c_str(), "keep-alive") == 0
+                                                    : strcasecmp(connection.c_str(), "close") != 0;
+        if (!kept)
+            res.set_header("Connection", "close");
+    });
     // The library's default also sets SO_REUSEPORT, with which a second
     // server on the same port starts and takes half of the connections.
     server.set_socket_options([](int sock) {

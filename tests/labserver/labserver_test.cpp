@@ -3,7 +3,10 @@
 
 #include "tests/labserver/labserver_fixture.h"
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -165,6 +168,46 @@ TEST_F(LabServerOrders, FileSentByFtpIsTakenFromTheFtpFolder)
     EXPECT_TRUE(Ok(SendFile(order, "f.jpg", QString())));
     EXPECT_EQ(Status(order, "f.jpg"), "uploaded");
     EXPECT_EQ(Stored(order, "f.jpg"), content);
+}
+
+// The reply header of one request written on a fresh connection.
+std::string Exchange(int port, const std::string& request)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(quint16(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    timeval tv{15, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+        char buffer[4096];
+        ssize_t n = 0;
+        while (reply.find("\r\n\r\n") == std::string::npos && (n = recv(fd, buffer, sizeof buffer, 0)) > 0)
+            reply.append(buffer, size_t(n));
+    }
+    close(fd);
+    return reply.substr(0, reply.find("\r\n\r\n"));
+}
+
+// A reply on a connection the server closes must say so: a client that takes
+// it for kept alive writes its next upload into the closing socket.
+TEST_F(LabServerOrders, RepliesSayConnectionCloseUnlessTheConnectionIsKept)
+{
+    const std::string body = "command=GetConfigVal&zvver=" + kVersion.toStdString() + "&id=X&partner_id=0";
+    const auto request = [&](const std::string& version, const std::string& connection) {
+        return "POST /zv.php " + version + "\r\nHost: 127.0.0.1\r\n" + connection +
+               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\n\r\n" + body;
+    };
+    const std::string plain = Exchange(m_server.Port(), request("HTTP/1.0", ""));
+    EXPECT_NE(plain.find("\r\nConnection: close"), std::string::npos) << plain;
+    const std::string asked = Exchange(m_server.Port(), request("HTTP/1.1", "Connection: close\r\n"));
+    EXPECT_NE(asked.find("\r\nConnection: close"), std::string::npos) << asked;
+    const std::string kept = Exchange(m_server.Port(), request("HTTP/1.0", "Connection: keep-alive\r\n"));
+    EXPECT_EQ(kept.find("Connection: close"), std::string::npos) << kept;
 }
 
 TEST(LabServer, RefusesBadStartAndStopsCleanlyOnSigterm)
