@@ -453,6 +453,11 @@ void TThumbsCtrl::mouseReleaseEvent(QMouseEvent *event)
 
 void TThumbsCtrl::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    // A quick second right click is still a right click.
+    if (event->button() == Qt::RightButton) {
+        mousePressEvent(event);
+        return;
+    }
     if (!m_selectable || event->button() != Qt::LeftButton)
         return;
     // The first click of the pair has selected the cell already.

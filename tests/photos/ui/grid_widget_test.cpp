@@ -170,6 +170,11 @@ TEST_F(GridWidget, ClicksOnPhotosAskForTheirCommands)
     QTest::mouseClick(m_grid.viewport(), Qt::RightButton, Qt::NoModifier, QPoint(590, 330));
     EXPECT_FALSE(m_grid.HasSelection()) << "right click on empty space is a plain click";
     ASSERT_EQ(commands.count(), 3);
+    // A quick pair of right clicks arrives as a click and a double click.
+    Click(5, Qt::NoModifier, Qt::RightButton);
+    QTest::mouseDClick(m_grid.viewport(), Qt::RightButton, Qt::NoModifier, m_grid.CellRect(5).center());
+    EXPECT_EQ(m_grid.SelectedIndexes(), QList<int>{5});
+    EXPECT_EQ(commands.count(), 5) << "two quick right clicks add twice";
     for (const QList<QVariant> &c : commands)
         EXPECT_EQ(c.at(0).toInt(), 32774);
 
