@@ -49,6 +49,18 @@ void AddEdges(TXmlNode& node, const TRect& rect)
 
 } // namespace
 
+_XmlParseInfo& ParseSettings()
+{
+    // The reply settings, with room for the program's own files: a reply's
+    // bound would refuse a saved order of some 30 000 photos.
+    static _XmlParseInfo info = [] {
+        _XmlParseInfo i = _XmlParseInfo::Reply();
+        i.maxTreeBytes = 16 * kXmlReplyTreeBytes;
+        return i;
+    }();
+    return info;
+}
+
 std::unique_ptr<TXmlNode> NewDocument()
 {
     auto document = std::make_unique<TXmlNode>();
@@ -288,7 +300,7 @@ void TZelvioDoc::RecoverSendingOrder()
         return;
     const std::optional<QByteArray> text = order_file::ReadJoinedLines(pending);
     TXmlNode sending;
-    if (!text || !sending.Parse(*text, _XmlParseInfo::Reply()).has_value()) {
+    if (!text || !sending.Parse(*text, order_file::ParseSettings()).has_value()) {
         qWarning() << "order file: the order being sent cannot be read, kept as" << pending;
         return;
     }
@@ -300,7 +312,7 @@ void TZelvioDoc::RecoverSendingOrder()
     if (QFileInfo::exists(orderFilePath)) {
         const std::optional<QByteArray> savedText = order_file::ReadJoinedLines(orderFilePath);
         TXmlNode working;
-        if (!savedText || !working.Parse(*savedText, _XmlParseInfo::Reply()).has_value()) {
+        if (!savedText || !working.Parse(*savedText, order_file::ParseSettings()).has_value()) {
             qWarning() << "order file: the saved order cannot be read; the order being sent is kept as" << pending;
             return;
         }
@@ -327,7 +339,7 @@ bool TZelvioDoc::LoadOrderFile(TXmlNode& document, int number)
     const std::optional<QByteArray> text = order_file::ReadJoinedLines(path);
     if (!text)
         return false;
-    return document.Parse(*text, _XmlParseInfo::Reply()).has_value() && document.ChildCount() > 0;
+    return document.Parse(*text, order_file::ParseSettings()).has_value() && document.ChildCount() > 0;
 }
 
 bool TZelvioDoc::RestoreOrder(TXmlNode& document, int number)

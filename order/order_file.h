@@ -11,11 +11,16 @@ namespace zv {
 
 class TThumbData;
 class TXmlNode;
+struct _XmlParseInfo;
 
 namespace order_file {
 
 // The root every order file starts from: "OrderList" with 29 blanks inside.
 inline constexpr char kTemplate[] = "<OrderList>                             </OrderList>";
+
+// The settings order files are parsed with: the reply settings with a tree
+// bound for large orders. Window thread only.
+_XmlParseInfo& ParseSettings();
 
 // A fresh document parsed from the template.
 std::unique_ptr<TXmlNode> NewDocument();

@@ -88,5 +88,28 @@ TEST_F(SendingCopy, UnsentOrderIsOfferedAtTheNextStart)
     EXPECT_EQ(Bytes(m_doc->orderFilePath), "not an order");
 }
 
+// Replies are bounded by what their tree costs; the program's own order
+// file has room for far larger orders than any reply.
+TEST(OrderFileSize, SavedOrderOf40000PhotosLoads)
+{
+    QTemporaryDir dir;
+    TZelvioDoc doc;
+    doc.workingFolder = dir.path();
+    doc.orderFilePath = dir.filePath("Order.xml");
+    QByteArray text = "<OrderList>";
+    for (int i = 0; i < 40000; ++i)
+        text += "\r\r\n\t<Thumb Path=\"/home/jan/Zdj\xeacia/2026/IMG_" + QByteArray::number(i) +
+                ".jpg\" >\r\r\n\t\t<FormatInfo Format=\"1\" Quantity=\"2\" />\r\r\n\t\t<Colors R=\"0\" G=\"0\" "
+                "B=\"0\" Contrast=\"0.000000\" Brightness=\"0.000000\" />\r\r\n\t</Thumb>";
+    text += "\r\r\n</OrderList>";
+    QFile file(doc.orderFilePath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    TXmlNode document;
+    ASSERT_TRUE(doc.LoadOrderFile(document, 0));
+    EXPECT_EQ(document.ChildCount(), 40000);
+}
+
 } // namespace
 } // namespace zv
