@@ -42,4 +42,9 @@ protected:
 using InitializeAppFn = std::int32_t (*)(CAppHost* app, QString* newLibraryPath);
 inline constexpr char kInitializeAppSymbol[] = "InitializeApp";
 
+// Set in the environment by the launcher when the library is not to offer a
+// program update again in this start (an installed update did not load, or
+// several were installed already).
+inline constexpr char kSkipUpdateVariable[] = "ZELVIO_SKIP_UPDATE";
+
 } // namespace zv

@@ -2,9 +2,16 @@
 
 #include "app/build_info.h"
 #include "app/message_box.h"
+#include "app/startup_update_checks.h"
+#include "app/string_table.h"
 #include "app/zelvio_doc_template.h"
 
 namespace zv {
+namespace {
+
+constexpr int kServerUnreachable = 33901;
+
+} // namespace
 
 TCommandLineInfo TCommandLineInfo::Parse(const QStringList& arguments)
 {
@@ -33,17 +40,20 @@ std::int32_t InitializeApp(CAppHost* app, QString* newLibraryPath, const QString
     if (!app || !newLibraryPath)
         return 0;
 
-    // The host of the embedded browser (banner, advertisement and payment
-    // pages) is installed here once those windows are part of the library.
-
     const TCommandLineInfo commandLine = TCommandLineInfo::Parse(arguments);
     if (commandLine.versionRequested) {
         ShowMessage(VersionText(), MsgIcon::Information, MsgButtons::Ok, QStringLiteral("Zelvio"));
         return 0;
     }
 
-    // The start-up update checks run here: a newer library downloaded into
-    // *newLibraryPath is answered with -1 so the launcher installs it.
+    // A server that does not answer is found out once, with a bounded wait
+    // and a notice on the screen, instead of stalling every command.
+    const ServerReachability server = ProbeServer();
+    if (!server.reachable) {
+        ShowMessage(LoadString(kServerUnreachable).replace(QLatin1String("%s"), server.address), MsgIcon::Warning);
+    } else if (RunStartupUpdateChecks(*newLibraryPath)) {
+        return -1; // the launcher installs the new library and calls again
+    }
 
     app->AddDocTemplate(std::make_unique<TZelvioDocTemplate>());
     return 1;

@@ -7,6 +7,7 @@
 namespace zv {
 
 class TMainFrame;
+class TWindowDialogFactory;
 class TZelvioDoc;
 
 // The program's single document type: a new document is the start of work
@@ -20,6 +21,7 @@ public:
     QWidget* MainWindow() const override;
 
 private:
+    std::unique_ptr<TWindowDialogFactory> m_dialogFactory;
     // The document outlives its window: the frame is destroyed first.
     std::unique_ptr<TZelvioDoc> m_doc;
     std::unique_ptr<TMainFrame> m_frame;

@@ -52,15 +52,34 @@ bool TZelvioApp::InitInstance()
     if (!IsFirstInstance())
         return false;
 
+    // A message box closed during start-up is the last window for a moment;
+    // that must not end the program before its main window is there.
+    setQuitOnLastWindowClosed(false);
+
+    const QString libraryPath = launcherFolder() + QLatin1String(kLibraryName);
+    const QString previousPath = libraryPath + QStringLiteral(".previous");
+    int installed = 0;
     for (;;) {
-        const QString libraryPath = launcherFolder() + QLatin1String(kLibraryName);
-        if (!loadLibrary(libraryPath))
-            return fail();
-        auto initializeApp = reinterpret_cast<InitializeAppFn>(dlsym(m_library, kInitializeAppSymbol));
-        if (!initializeApp) {
-            reportToTerminal(QStringLiteral("%1 has no %2").arg(libraryPath, QLatin1String(kInitializeAppSymbol)));
+        const bool updateInstalled = QFile::exists(previousPath);
+        void* initializeAppAddress = nullptr;
+        if (loadLibrary(libraryPath)) {
+            initializeAppAddress = dlsym(m_library, kInitializeAppSymbol);
+            if (!initializeAppAddress)
+                reportToTerminal(QStringLiteral("%1 has no %2").arg(libraryPath, QLatin1String(kInitializeAppSymbol)));
+        }
+        if (!initializeAppAddress) {
+            unloadLibrary();
+            // An installed update that does not load gives way to the
+            // library it replaced, which then does not ask for it again.
+            if (updateInstalled && restorePrevious(libraryPath)) {
+                qputenv(kSkipUpdateVariable, "1");
+                continue;
+            }
             return fail();
         }
+        if (updateInstalled)
+            QFile::remove(previousPath);
+        auto initializeApp = reinterpret_cast<InitializeAppFn>(initializeAppAddress);
 
         QString newLibraryPath;
         const std::int32_t result = initializeApp(this, &newLibraryPath);
@@ -72,6 +91,8 @@ bool TZelvioApp::InitInstance()
             }
             if (!installUpdate(libraryPath, newLibraryPath))
                 return fail();
+            if (++installed >= kMaxUpdatesPerStart)
+                qputenv(kSkipUpdateVariable, "1");
             continue;
         }
 
@@ -86,8 +107,29 @@ bool TZelvioApp::InitInstance()
             return fail();
         mainWindow->show();
         mainWindow->repaint();
+        setQuitOnLastWindowClosed(true);
         return true;
     }
+}
+
+void TZelvioApp::OnSecondInstance(quintptr, quintptr)
+{
+    QWidget* window = nullptr;
+    if (!m_templates.empty() && m_templates.front()->MainWindow() && m_templates.front()->MainWindow()->isVisible())
+        window = m_templates.front()->MainWindow();
+    if (QWidget* modal = activeModalWidget())
+        window = modal;
+    if (!window) {
+        for (QWidget* top : topLevelWidgets())
+            if (top->isVisible() && top->isWindow())
+                window = top;
+    }
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
 }
 
 bool TZelvioApp::fail()
@@ -125,10 +167,10 @@ void TZelvioApp::unloadLibrary()
 
 bool TZelvioApp::installUpdate(const QString& libraryPath, const QString& downloadedPath)
 {
-    if (QFile::exists(libraryPath) && !QFile::remove(libraryPath)) {
-        const QString why = QStringLiteral("cannot replace %1 with the downloaded update %2")
-                                .arg(libraryPath, downloadedPath);
-        reportToTerminal(why);
+    const QString previousPath = libraryPath + QStringLiteral(".previous");
+    QFile::remove(previousPath);
+    if (QFile::exists(libraryPath) && !QFile::rename(libraryPath, previousPath)) {
+        reportToTerminal(QStringLiteral("cannot replace %1 with the downloaded update %2").arg(libraryPath, downloadedPath));
         QMessageBox::critical(nullptr, QStringLiteral("Zelvio"),
                               QStringLiteral("Nie można zainstalować pobranej aktualizacji programu:\n"
                                              "nie da się usunąć pliku %1.")
@@ -137,13 +179,24 @@ bool TZelvioApp::installUpdate(const QString& libraryPath, const QString& downlo
     }
     if (!QFile::rename(downloadedPath, libraryPath)) {
         reportToTerminal(QStringLiteral("cannot rename %1 to %2").arg(downloadedPath, libraryPath));
+        // The program keeps the library it has.
+        if (QFile::exists(previousPath))
+            QFile::rename(previousPath, libraryPath);
         QMessageBox::critical(nullptr, QStringLiteral("Zelvio"),
                               QStringLiteral("Nie można zainstalować pobranej aktualizacji programu:\n"
                                              "nie da się przenieść pliku %1 do %2.")
                                   .arg(downloadedPath, libraryPath));
-        return false;
+        return QFile::exists(libraryPath);
     }
     return true;
+}
+
+bool TZelvioApp::restorePrevious(const QString& libraryPath)
+{
+    const QString previousPath = libraryPath + QStringLiteral(".previous");
+    reportToTerminal(QStringLiteral("the installed update does not load; going back to the previous library"));
+    QFile::remove(libraryPath);
+    return QFile::rename(previousPath, libraryPath);
 }
 
 } // namespace zv

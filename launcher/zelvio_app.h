@@ -16,6 +16,9 @@ class TZelvioApp final : public CSingleInstanceApp, public CAppHost {
 public:
     static constexpr char kInstanceName[] = "{A3CC3C9B-8710-49EE-91D3-26F9FFD3EE93}";
     static constexpr char kLibraryName[] = "libqrb.so";
+    // Updates installed in one start at most; a server that keeps offering
+    // one would otherwise keep the program from ever starting.
+    static constexpr int kMaxUpdatesPerStart = 3;
 
     TZelvioApp(int& argc, char** argv);
     ~TZelvioApp() override;
@@ -29,13 +32,21 @@ public:
     // ended as intended (a later instance, the version box), 1 on a failure.
     int ExitCode() const { return m_exitCode; }
 
+    // A later start brings this instance's window to the front: the main
+    // window once it exists, before that the start-up window on top.
+    void OnSecondInstance(quintptr wParam, quintptr lParam) override;
+
     QApplication* Application() override { return this; }
     void AddDocTemplate(std::unique_ptr<CDocTemplate> docTemplate) override;
 
 private:
     bool loadLibrary(const QString& path);
     void unloadLibrary();
+    // Puts the download in the library's place and keeps the library it
+    // replaces as "<library>.previous" until the new one has loaded.
     bool installUpdate(const QString& libraryPath, const QString& downloadedPath);
+    // After a failed load of an installed update: the previous library back.
+    bool restorePrevious(const QString& libraryPath);
 
     bool fail();
 

@@ -238,15 +238,15 @@ TEST_F(AccountDialogsTest, UserDataListsEveryFieldUnderItsLabel)
     }
 }
 
-TEST_F(AccountDialogsTest, FactoryMakesTheWindowsThatExist)
+TEST_F(AccountDialogsTest, FactoryMakesEveryWindow)
 {
     TWindowDialogFactory factory;
     EXPECT_NE(factory.MakeLogin(), nullptr);
     EXPECT_NE(factory.MakeSelectLab(), nullptr);
     EXPECT_NE(factory.MakeAdvertisement(), nullptr);
     EXPECT_NE(factory.MakePaymentBrowser(), nullptr);
-    EXPECT_EQ(factory.MakeOrderWizard(), nullptr);
-    EXPECT_EQ(factory.MakeSendingProgress(), nullptr);
+    EXPECT_NE(factory.MakeOrderWizard(), nullptr);
+    EXPECT_NE(factory.MakeSendingProgress(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,250 @@
+#include "app/startup_update_checks.h"
+
+#include "app/app_host.h"
+#include "app/program_folder.h"
+#include "app/string_table.h"
+#include "dialogs/ui/update_info_dlg.h"
+#include "net/file_version_info.h"
+#include "net/server_address.h"
+#include "net/server_connector.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+namespace zv {
+namespace {
+
+constexpr int kUpdateAttempts = 3;
+constexpr int kConnectingNotice = 33900;
+
+ServerReachability g_lastProbe;
+
+QString ProgramFile(const char* name)
+{
+    QString folder = GetProgramFolder();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + QLatin1String(name);
+}
+
+bool HasVersionRecord(const QString& path)
+{
+    CFileVersionInfo info;
+    return info.Create(path) && info.IsValid();
+}
+
+int MajorVersion(const QString& path)
+{
+    CFileVersionInfo info;
+    if (!info.Create(path) || !info.IsValid())
+        return -1;
+    return info.GetMajorVersion();
+}
+
+// Downloads land in the program folder under the name the server gives.
+// While one runs, the program's own files are kept under a second name
+// (a hard link, so the running library's file stays as it is); a file the
+// download put in their place is moved aside to "<name>.download" and the
+// original comes back.
+class TProgramFilesGuard {
+public:
+    explicit TProgramFilesGuard(const QStringList& paths)
+    {
+        for (const QString& path : paths) {
+            struct stat st {};
+            if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+                continue;
+            const QString keep = path + QStringLiteral(".keep");
+            ::unlink(QFile::encodeName(keep).constData());
+            if (::link(QFile::encodeName(path).constData(), QFile::encodeName(keep).constData()) == 0)
+                m_kept.push_back({path, keep, st.st_ino});
+        }
+    }
+    ~TProgramFilesGuard() { Restore(); }
+
+    // Restores every kept file; the path the displaced download was moved
+    // to when original was replaced, otherwise an empty text.
+    QString Restore(const QString& original = QString())
+    {
+        QString moved;
+        for (const Kept& k : m_kept) {
+            struct stat st {};
+            const QByteArray path = QFile::encodeName(k.path);
+            const bool present = ::stat(path.constData(), &st) == 0;
+            if (present && st.st_ino == k.inode) {
+                ::unlink(QFile::encodeName(k.keep).constData());
+                continue;
+            }
+            if (present) {
+                const QString aside = k.path + QStringLiteral(".download");
+                ::unlink(QFile::encodeName(aside).constData());
+                if (::rename(path.constData(), QFile::encodeName(aside).constData()) == 0 && k.path == original)
+                    moved = aside;
+                qWarning() << "update: a download replaced" << k.path << "- the original is put back";
+            }
+            ::rename(QFile::encodeName(k.keep).constData(), path.constData());
+        }
+        m_kept.clear();
+        return moved;
+    }
+
+private:
+    struct Kept {
+        QString path;
+        QString keep;
+        ino_t inode;
+    };
+    std::vector<Kept> m_kept;
+};
+
+QStringList OwnFiles()
+{
+    QStringList files{ProgramFile(kMainLibraryFile)};
+    const QString launcher = QCoreApplication::applicationFilePath();
+    if (!launcher.isEmpty())
+        files << launcher;
+    return files;
+}
+
+// The notice, shown for as long as the object lives. No notice without a
+// window system (the checks still run).
+class TNotice {
+public:
+    explicit TNotice(const QString& text = QString())
+    {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            m_dialog = std::make_unique<TUpdateInfoDlg>(text);
+            m_dialog->ShowNow();
+        }
+    }
+    ~TNotice()
+    {
+        if (m_dialog)
+            m_dialog->hide();
+    }
+
+private:
+    std::unique_ptr<TUpdateInfoDlg> m_dialog;
+};
+
+bool DownloadProgramUpdate(TServerConnector& connector, int packets, QString& newLibraryPath)
+{
+    TNotice notice;
+    const QString library = ProgramFile(kMainLibraryFile);
+    for (int attempt = 1; attempt <= kUpdateAttempts; ++attempt) {
+        TProgramFilesGuard guard(OwnFiles());
+        QString path;
+        const bool downloaded = connector.CheckForUpdate(packets, path);
+        const bool good = downloaded && HasVersionRecord(path);
+        // A download named like the running library is moved aside; the
+        // launcher swaps it in only once it is known to be good.
+        const QString aside = guard.Restore(QFileInfo(path).absoluteFilePath());
+        if (!aside.isEmpty())
+            path = aside;
+        if (good) {
+            newLibraryPath = QFileInfo(path).absoluteFilePath();
+            qInfo().noquote() << "update: downloaded" << newLibraryPath;
+            return true;
+        }
+        qWarning().noquote() << "update: attempt" << attempt << "failed"
+                             << (downloaded ? "(no version record in the file)" : "(download failed)");
+        if (downloaded && !path.isEmpty() && QFileInfo(path).absoluteFilePath() != library)
+            QFile::remove(path);
+    }
+    return false;
+}
+
+void CheckImagingModule(TServerConnector& connector)
+{
+    const QString local = ProgramFile(kImagingModuleFile);
+    if (QFile::exists(local) && MajorVersion(local) == kImagingModuleMajor)
+        return;
+
+    TNotice notice;
+    TProgramFilesGuard guard(OwnFiles());
+    QString path;
+    const bool downloaded = connector.DownloadGDIPlus(path);
+    const QString aside = guard.Restore(QFileInfo(path).absoluteFilePath());
+    if (!aside.isEmpty())
+        path = aside;
+    if (!downloaded || !QFile::exists(path) || MajorVersion(path) != kImagingModuleMajor) {
+        qWarning().noquote() << "imaging module: no usable download";
+        return;
+    }
+    if (QFileInfo(path).absoluteFilePath() == QFileInfo(local).absoluteFilePath()) {
+        qInfo().noquote() << "imaging module: replaced" << local;
+        return;
+    }
+    if (QFile::exists(local) && !QFile::remove(local))
+        return;
+    if (QFile::rename(path, local))
+        qInfo().noquote() << "imaging module: replaced" << local;
+}
+
+} // namespace
+
+bool RunStartupUpdateChecks(QString& newLibraryPath)
+{
+    TServerConnector connector;
+    if (qEnvironmentVariableIsEmpty(kSkipUpdateVariable)) {
+        int packets = 0;
+        if (connector.IsUpdateAvaliable(packets)) {
+            if (DownloadProgramUpdate(connector, packets, newLibraryPath))
+                return true;
+        } else {
+            qInfo().noquote() << "update: none offered";
+        }
+    }
+    CheckImagingModule(connector);
+    return false;
+}
+
+ServerReachability ProbeServer(int timeoutMs)
+{
+    ServerReachability result;
+    result.address = ServerBaseAddress();
+    if (result.address.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return result;
+
+    TNotice notice(LoadString(kConnectingNotice));
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(ServerScriptAddress())};
+    request.setTransferTimeout(timeoutMs);
+    std::unique_ptr<QNetworkReply> reply(manager.head(request));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // A timer of our own, not a single shot: a pending single shot would
+    // outlive this library when the launcher swaps it for an update.
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(timeoutMs);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // Any HTTP answer, an error status too, shows that the server is there.
+    result.reachable = reply->isFinished() && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (!reply->isFinished())
+        reply->abort();
+    g_lastProbe = result;
+    return result;
+}
+
+const ServerReachability& LastServerProbe()
+{
+    return g_lastProbe;
+}
+
+} // namespace zv

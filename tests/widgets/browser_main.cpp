@@ -1,0 +1,20 @@
+// The browser tests need a display (run them under xvfb-run) and the
+// settings Qt WebEngine must have before the application object exists.
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
