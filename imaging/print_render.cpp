@@ -176,13 +176,11 @@ bool WritePrintFile(const QString &source, const QString &target, bool copyAsIs,
         render.Height = height;
     }
 
-    // The work copy shares its pixels with the decoded file until the first
-    // edit writes; dropping the file's bitmap first keeps one picture in
-    // memory instead of two.
-    std::unique_ptr<TImage> rendered = bitmap->Clone();
-    if (!rendered)
-        return false;
-    bitmap.reset();
+    // The file's bitmap is ours alone, so the edits go onto it: no work
+    // copy. On a JPEG they wait undecoded, and the reduced draw below
+    // applies them row by row as it decodes, never holding the decoded
+    // picture.
+    std::unique_ptr<TImage> rendered = std::move(bitmap);
     ApplyEdits(*rendered, render, reduced);
 
     if (resize) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zvm {
 
@@ -284,9 +285,83 @@ bool EnsureDecoded(ZvBitmap *bitmap, bool flush)
     }
     if (img.isNull() && bitmap->kind != SourceKind::Blank)
         bitmap->failed.store(true);
+    for (const ZvRect &area : bitmap->pendingRedEye)
+        ApplyRedEye(img, area);
+    bitmap->pendingRedEye.clear();
+    if (flush && bitmap->lutPending.load(std::memory_order_relaxed)) {
+        ApplyLut(img, bitmap->lut[0], bitmap->lut[1], bitmap->lut[2]);
+        bitmap->lutPending.store(false, std::memory_order_release);
+    }
     bitmap->pixels = std::move(img);
     bitmap->decoded.store(true, std::memory_order_release);
     return !bitmap->pixels.isNull();
+}
+
+bool DefersEffects(ZvBitmap *bitmap)
+{
+    return bitmap->kind == SourceKind::Jpeg && !bitmap->decoded.load(std::memory_order_acquire) &&
+           !bitmap->failed.load();
+}
+
+bool QueueRedEye(ZvBitmap *bitmap, const ZvRect &area)
+{
+    std::lock_guard lock(bitmap->decodeGuard);
+    if (bitmap->decoded.load(std::memory_order_relaxed) || bitmap->lutPending.load(std::memory_order_relaxed))
+        return false;
+    bitmap->pendingRedEye.push_back(area);
+    return true;
+}
+
+bool DrawReducedFromFile(ZvBitmap *source, int width, int height, QImage *out)
+{
+    std::unique_lock lock(source->decodeGuard);
+    if (source->kind != SourceKind::Jpeg || source->decoded.load(std::memory_order_relaxed) || source->failed.load() ||
+        (width >= source->width && height >= source->height))
+        return false;
+    const std::vector<ZvRect> redEye = source->pendingRedEye;
+    const bool lutPending = source->lutPending.load(std::memory_order_relaxed);
+    uint8_t lut[3][256];
+    std::memcpy(lut, source->lut, sizeof lut);
+    const QString path = source->path;
+    const int denom = source->scaleDenom;
+    const int sw = source->width;
+    const int sh = source->height;
+    lock.unlock();
+
+    QFile file;
+    if (!OpenRegular(path, &file))
+        return false;
+    Mapping map(file);
+    JpegRows rows;
+    // A file that changed since it was opened goes the long way, which
+    // keeps the size it had.
+    if (!map.data() || !rows.Start(map.data(), map.size(), denom) || rows.Width() != sw || rows.Height() != sh)
+        return false;
+    // A ring of the rows the filter can reach at once.
+    const int ringRows = ResampleTaps(sh, height);
+    const qsizetype stride = qsizetype(sw) * 4;
+    std::vector<uchar> ring(size_t(stride) * size_t(ringRows));
+    int next = 0;
+    const auto row = [&](int y) -> const uchar * {
+        while (next <= y) {
+            uchar *slot = ring.data() + stride * (next % ringRows);
+            if (!rows.Next(slot))
+                return nullptr;
+            auto *line = reinterpret_cast<uint32_t *>(slot);
+            for (const ZvRect &area : redEye)
+                if (next >= area.top && next < area.bottom)
+                    RedEyeRow(line, std::max(0, area.left), std::min(sw, area.right));
+            if (lutPending)
+                LutRow(line, sw, lut[0], lut[1], lut[2]);
+            ++next;
+        }
+        return ring.data() + stride * (y % ringRows);
+    };
+    QImage img = ResampleRows(sw, sh, row, width, height);
+    if (img.isNull())
+        return false;
+    *out = std::move(img);
+    return true;
 }
 
 ZvStatus MakeThumbnail(ZvBitmap *bitmap, int boxWidth, int boxHeight, QImage *out)
@@ -304,7 +379,13 @@ ZvStatus MakeThumbnail(ZvBitmap *bitmap, int boxWidth, int boxHeight, QImage *ou
     const int rh = std::min(bitmap->height, fh * 2);
     const bool decoded = bitmap->decoded.load(std::memory_order_acquire);
 
-    if (!decoded && (bitmap->kind == SourceKind::Jpeg || bitmap->kind == SourceKind::Other)) {
+    // Pending effects need the pixels they change.
+    bool pending = false;
+    if (!decoded) {
+        std::lock_guard lock(bitmap->decodeGuard);
+        pending = !bitmap->pendingRedEye.empty() || bitmap->lutPending.load();
+    }
+    if (!decoded && !pending && (bitmap->kind == SourceKind::Jpeg || bitmap->kind == SourceKind::Other)) {
         if (EmbeddedThumbnail(bitmap, fw, fh, out))
             return ZV_OK;
         DecodeResult result = DecodeResult::Failed;

@@ -11,6 +11,8 @@
 #include <exiv2/exiv2.hpp>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -91,6 +93,9 @@ struct ZvBitmap {
     // brightness-contrast): one table per channel, R, G, B.
     uint8_t lut[3][256];
     std::atomic<bool> lutPending{false};
+    // Red-eye areas waiting for the pixels of an undecoded bitmap; applied
+    // right after the decode, before the tables.
+    std::vector<ZvRect> pendingRedEye;
 };
 
 namespace zvm {
@@ -100,6 +105,16 @@ namespace zvm {
 bool EnsureDecoded(ZvBitmap *bitmap, bool flush = true);
 // Queues a point effect behind the pending ones.
 void QueueLut(ZvBitmap *bitmap, const uint8_t r[256], const uint8_t g[256], const uint8_t b[256]);
+// Effects on a JPEG not yet decoded wait for its pixels, so that a reduced
+// draw can apply them row by row as it decodes; false when the bitmap is
+// decoded (or a red-eye would follow a pending table): apply them now.
+bool DefersEffects(ZvBitmap *bitmap);
+bool QueueRedEye(ZvBitmap *bitmap, const ZvRect &area);
+// A whole-target reduced draw of an undecoded JPEG: decoded DCT-scaled row
+// by row, pending effects applied to each row, resampled as rows come, so
+// the decoded picture is never held. False when the source does not allow
+// it; the source stays undecoded either way.
+bool DrawReducedFromFile(ZvBitmap *source, int width, int height, QImage *out);
 
 // Opens a picture file: size and metadata only.
 ZvStatus OpenFile(const QString &path, ZvBitmap *bitmap);
@@ -115,8 +130,16 @@ void FitInto(int w, int h, int boxW, int boxH, int *outW, int *outH);
 
 // Pixel work (pixel_ops.cpp).
 QImage Resample(const QImage &src, int dw, int dh, int mode);
+// Row y of a source of sw x sh (Format_RGB32 layout), or null on failure.
+// Rows are asked for in an order whose lowest row never goes back, and at
+// most ResampleTaps(sh, dh) rows from it are used at once.
+using RowSource = std::function<const uchar *(int y)>;
+QImage ResampleRows(int sw, int sh, const RowSource &row, int dw, int dh);
+int ResampleTaps(int in, int out);
 void ApplyRedEye(QImage &img, const ZvRect &area);
+void RedEyeRow(uint32_t *line, int left, int right);
 void ApplyLut(QImage &img, const uint8_t lutR[256], const uint8_t lutG[256], const uint8_t lutB[256]);
+void LutRow(uint32_t *line, int w, const uint8_t lutR[256], const uint8_t lutG[256], const uint8_t lutB[256]);
 void ColorBalanceLut(int cyanRed, int magentaGreen, int yellowBlue, uint8_t r[256], uint8_t g[256], uint8_t b[256]);
 void BrightnessContrastLut(int brightness, int contrast, uint8_t lut[256]);
 
@@ -154,6 +177,25 @@ DecodeResult DecodeJpeg(const uchar *data, qsizetype size, int scaleNum, int sca
 // decoding them is most of the work. HeaderRefused for other files.
 DecodeResult DecodeProgressiveDc(const uchar *data, qsizetype size, QImage *out);
 bool JpegHeader(const uchar *data, qsizetype size, int *w, int *h, int *colorspace);
+// A JPEG's rows one at a time, DCT-scaled by 1 / scaleDenom, as BGRA: the
+// same pixels DecodeJpeg gives.
+class JpegRows {
+public:
+    JpegRows();
+    ~JpegRows();
+    JpegRows(const JpegRows &) = delete;
+    JpegRows &operator=(const JpegRows &) = delete;
+    bool Start(const uchar *data, qsizetype size, int scaleDenom);
+    bool Next(uchar *row);
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+    int m_width = 0;
+    int m_height = 0;
+};
 void ReadMetadata(const uchar *data, qsizetype size, ZvBitmap *bitmap);
 ZvStatus SaveToFile(ZvBitmap *bitmap, const QString &path, int encoderIndex, int quality);
 

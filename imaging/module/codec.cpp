@@ -353,6 +353,61 @@ bool DcComplete(const jpeg_decompress_struct &cinfo)
 
 } // namespace
 
+struct JpegRows::State {
+    jpeg_decompress_struct cinfo{};
+    JpegError err{};
+    bool created = false;
+};
+
+JpegRows::JpegRows() : m(std::make_unique<State>()) {}
+
+JpegRows::~JpegRows()
+{
+    if (m->created)
+        jpeg_destroy_decompress(&m->cinfo);
+}
+
+bool JpegRows::Start(const uchar *data, qsizetype size, int scaleDenom)
+{
+    // The same bounds as the whole-picture decode, before any allocation.
+    JpegInfo info;
+    if (!ParseJpeg(data, size, true, &info) || CheckJpegBounds(info) != ZV_OK || info.precision != 8)
+        return false;
+    jpeg_decompress_struct &cinfo = m->cinfo;
+    cinfo.err = jpeg_std_error(&m->err.mgr);
+    m->err.mgr.error_exit = JumpOnError;
+    m->err.mgr.output_message = Quiet;
+    if (setjmp(m->err.jump))
+        return false;
+    jpeg_create_decompress(&cinfo);
+    m->created = true;
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK ||
+        (cinfo.jpeg_color_space != JCS_YCbCr && cinfo.jpeg_color_space != JCS_GRAYSCALE &&
+         cinfo.jpeg_color_space != JCS_RGB))
+        return false;
+    // What the whole-picture decode asks for (accurate DCT, smooth
+    // upsampling), so both give the same pixels.
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = unsigned(scaleDenom);
+    cinfo.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&cinfo);
+    m_width = int(cinfo.output_width);
+    m_height = int(cinfo.output_height);
+    return true;
+}
+
+bool JpegRows::Next(uchar *row)
+{
+    jpeg_decompress_struct &cinfo = m->cinfo;
+    if (!m->created || cinfo.output_scanline >= cinfo.output_height)
+        return false;
+    if (setjmp(m->err.jump))
+        return false;
+    JSAMPROW rows[1] = {row};
+    return jpeg_read_scanlines(&cinfo, rows, 1) == 1;
+}
+
 DecodeResult DecodeProgressiveDc(const uchar *data, qsizetype size, QImage *out)
 {
     JpegInfo info;

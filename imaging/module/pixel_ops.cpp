@@ -121,27 +121,45 @@ void HorizontalRow(const int16_t *mid, const Taps &t, int dw, uint32_t *out)
     }
 }
 
+} // namespace
+
 // Separable cubic, vertical pass first and one row at a time, so that no
-// intermediate picture is held: memory stays at source plus result.
-QImage ResampleCubic(const QImage &src, int dw, int dh)
+// intermediate picture is held: memory stays at source plus result (or, for
+// a source made row by row, a few of its rows plus result).
+QImage ResampleRows(int sw, int sh, const RowSource &row, int dw, int dh)
 {
     QImage dst(dw, dh, QImage::Format_RGB32);
     if (dst.isNull())
         return dst;
-    const int sw = src.width();
-    const Taps vt = MakeTaps(src.height(), dh);
+    const Taps vt = MakeTaps(sh, dh);
     const Taps ht = MakeTaps(sw, dw);
     const int n = sw * 4;
     std::vector<int32_t> acc(n);
     std::vector<int16_t> mid(n);
     std::vector<const uchar *> rows(vt.taps);
     for (int y = 0; y < dh; ++y) {
-        for (int k = 0; k < vt.taps; ++k)
-            rows[k] = src.constScanLine(vt.start[y] + k);
+        for (int k = 0; k < vt.taps; ++k) {
+            rows[k] = row(vt.start[y] + k);
+            if (!rows[k])
+                return QImage();
+        }
         VerticalRow(rows.data(), &vt.weights[size_t(y) * vt.taps], vt.taps, n, acc.data(), mid.data());
         HorizontalRow(mid.data(), ht, dw, reinterpret_cast<uint32_t *>(dst.scanLine(y)));
     }
     return dst;
+}
+
+int ResampleTaps(int in, int out)
+{
+    return MakeTaps(in, out).taps;
+}
+
+namespace {
+
+QImage ResampleCubic(const QImage &src, int dw, int dh)
+{
+    return ResampleRows(
+        src.width(), src.height(), [&src](int y) { return src.constScanLine(y); }, dw, dh);
 }
 
 } // namespace
@@ -158,38 +176,44 @@ QImage Resample(const QImage &src, int dw, int dh, int mode)
 }
 
 ZV_CLONES
+void RedEyeRow(uint32_t *line, int left, int right)
+{
+    for (int x = left; x < right; ++x) {
+        const uint32_t p = line[x];
+        const float r = float((p >> 16) & 0xff);
+        const float g = float((p >> 8) & 0xff);
+        const float b = float(p & 0xff);
+        const float m = (g + b) * 0.5f;
+        const float w = std::clamp(r / (m + 1.0f) - 1.5f, 0.0f, 1.0f) * std::min(1.0f, r / 64.0f);
+        const uint32_t nr = uint32_t(std::lround(r - w * (r - m)));
+        line[x] = (p & 0xff00ffffu) | (nr << 16);
+    }
+}
+
 void ApplyRedEye(QImage &img, const ZvRect &area)
 {
     const int left = std::max(0, area.left);
     const int top = std::max(0, area.top);
     const int right = std::min(img.width(), area.right);
     const int bottom = std::min(img.height(), area.bottom);
-    for (int y = top; y < bottom; ++y) {
-        uint32_t *line = reinterpret_cast<uint32_t *>(img.scanLine(y));
-        for (int x = left; x < right; ++x) {
-            const uint32_t p = line[x];
-            const float r = float((p >> 16) & 0xff);
-            const float g = float((p >> 8) & 0xff);
-            const float b = float(p & 0xff);
-            const float m = (g + b) * 0.5f;
-            const float w = std::clamp(r / (m + 1.0f) - 1.5f, 0.0f, 1.0f) * std::min(1.0f, r / 64.0f);
-            const uint32_t nr = uint32_t(std::lround(r - w * (r - m)));
-            line[x] = (p & 0xff00ffffu) | (nr << 16);
-        }
+    for (int y = top; y < bottom; ++y)
+        RedEyeRow(reinterpret_cast<uint32_t *>(img.scanLine(y)), left, right);
+}
+
+void LutRow(uint32_t *line, int w, const uint8_t lutR[256], const uint8_t lutG[256], const uint8_t lutB[256])
+{
+    for (int x = 0; x < w; ++x) {
+        const uint32_t p = line[x];
+        line[x] = 0xff000000u | (uint32_t(lutR[(p >> 16) & 0xff]) << 16) | (uint32_t(lutG[(p >> 8) & 0xff]) << 8) |
+                  lutB[p & 0xff];
     }
 }
 
 void ApplyLut(QImage &img, const uint8_t lutR[256], const uint8_t lutG[256], const uint8_t lutB[256])
 {
     const int w = img.width();
-    for (int y = 0; y < img.height(); ++y) {
-        uint32_t *line = reinterpret_cast<uint32_t *>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const uint32_t p = line[x];
-            line[x] = 0xff000000u | (uint32_t(lutR[(p >> 16) & 0xff]) << 16) | (uint32_t(lutG[(p >> 8) & 0xff]) << 8) |
-                      lutB[p & 0xff];
-        }
-    }
+    for (int y = 0; y < img.height(); ++y)
+        LutRow(reinterpret_cast<uint32_t *>(img.scanLine(y)), w, lutR, lutG, lutB);
 }
 
 void ColorBalanceLut(int cyanRed, int magentaGreen, int yellowBlue, uint8_t r[256], uint8_t g[256], uint8_t b[256])

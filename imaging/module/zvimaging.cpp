@@ -324,25 +324,17 @@ ZV_API ZvStatus zvImageRotateFlip(ZvBitmap *bitmap, int32_t type)
     return ZV_OK;
 }
 
-ZV_API ZvStatus zvDrawImageRectI(ZvBitmap *target, ZvBitmap *source, int32_t x, int32_t y, int32_t width,
-                                 int32_t height, int32_t mode)
+namespace {
+
+// Puts a drawn picture at (x, y) of target; over the whole target it simply
+// becomes the target's pixels.
+ZvStatus Place(ZvBitmap *target, QImage scaled, int32_t x, int32_t y, bool whole)
 {
-    if (!target || !source || width <= 0 || height <= 0)
-        return ZV_INVALID_PARAMETER;
-    if (!EnsureDecoded(source))
-        return ZV_GENERIC_ERROR;
-    const bool whole = x == 0 && y == 0 && width == target->width && height == target->height;
-    // Drawn over whole, the target's own pixels are never needed: a new
-    // bitmap is not filled first, so one draw holds one output picture.
-    if (!whole && !EnsureDecoded(target))
-        return ZV_GENERIC_ERROR;
-    QImage scaled = Resample(source->pixels, width, height, mode);
-    if (scaled.isNull())
-        return ZV_OUT_OF_MEMORY;
     if (whole) {
         std::lock_guard lock(target->decodeGuard);
         target->pixels = std::move(scaled);
         target->lutPending.store(false);
+        target->pendingRedEye.clear();
         target->failed.store(false);
         target->decoded.store(true, std::memory_order_release);
         return ZV_OK;
@@ -350,6 +342,38 @@ ZV_API ZvStatus zvDrawImageRectI(ZvBitmap *target, ZvBitmap *source, int32_t x, 
     QPainter painter(&target->pixels);
     painter.drawImage(x, y, scaled);
     return ZV_OK;
+}
+
+ZvStatus DrawDecoded(ZvBitmap *target, ZvBitmap *source, int32_t x, int32_t y, int32_t width, int32_t height,
+                     int32_t mode, bool whole)
+{
+    if (!EnsureDecoded(source))
+        return ZV_GENERIC_ERROR;
+    // Drawn over whole, the target's own pixels are never needed: a new
+    // bitmap is not filled first, so one draw holds one output picture.
+    if (!whole && !EnsureDecoded(target))
+        return ZV_GENERIC_ERROR;
+    QImage scaled = Resample(source->pixels, width, height, mode);
+    if (scaled.isNull())
+        return ZV_OUT_OF_MEMORY;
+    return Place(target, std::move(scaled), x, y, whole);
+}
+
+} // namespace
+
+ZV_API ZvStatus zvDrawImageRectI(ZvBitmap *target, ZvBitmap *source, int32_t x, int32_t y, int32_t width,
+                                 int32_t height, int32_t mode)
+{
+    if (!target || !source || width <= 0 || height <= 0)
+        return ZV_INVALID_PARAMETER;
+    const bool whole = x == 0 && y == 0 && width == target->width && height == target->height;
+    // A JPEG reduced into a whole new picture never needs its decoded
+    // picture in memory: rows are decoded, edited and filtered as they come.
+    QImage reduced;
+    if (whole && target != source && mode != ZV_INTERPOLATION_LOW_QUALITY &&
+        DrawReducedFromFile(source, width, height, &reduced))
+        return Place(target, std::move(reduced), x, y, true);
+    return DrawDecoded(target, source, x, y, width, height, mode, whole);
 }
 
 ZV_API ZvStatus zvGraphicsClear(ZvBitmap *bitmap, uint32_t color)
@@ -595,10 +619,11 @@ ZV_API ZvStatus zvBitmapApplyEffect(ZvBitmap *bitmap, ZvEffect *effect, const Zv
         *auxData = nullptr;
     if (auxDataSize)
         *auxDataSize = 0;
-    // Point effects queue up and meet the pixels in one pass.
-    if (!EnsureDecoded(bitmap, effect->kind == ZvEffect::Kind::RedEye))
+    // Point effects queue up and meet the pixels in one pass; on a JPEG not
+    // yet decoded every effect waits for the decode (or a reduced draw).
+    const bool defer = DefersEffects(bitmap);
+    if (!defer && !EnsureDecoded(bitmap, effect->kind == ZvEffect::Kind::RedEye))
         return ZV_GENERIC_ERROR;
-    QImage &img = bitmap->pixels;
     switch (effect->kind) {
     case ZvEffect::Kind::RedEye:
         for (const ZvRect &r : effect->areas) {
@@ -609,7 +634,11 @@ ZV_API ZvStatus zvBitmapApplyEffect(ZvBitmap *bitmap, ZvEffect *effect, const Zv
                 area.right = std::min(area.right, roi->right);
                 area.bottom = std::min(area.bottom, roi->bottom);
             }
-            ApplyRedEye(img, area);
+            if (defer && QueueRedEye(bitmap, area))
+                continue;
+            if (!EnsureDecoded(bitmap))
+                return ZV_GENERIC_ERROR;
+            ApplyRedEye(bitmap->pixels, area);
         }
         break;
     case ZvEffect::Kind::ColorBalance: {

@@ -247,6 +247,67 @@ TEST_F(ModuleTest, RedEyeStaysInsideItsRectangleAndRefusesBadLevels)
     EXPECT_EQ(Pixels(image->Handle()).pixel(12, 2), qRgb(200, 30, 30));
 }
 
+// A reduced draw of a JPEG not yet decoded decodes, edits and filters row by
+// row; it must give exactly what decoding first gives, and the source must
+// still show its edits afterwards.
+struct RowRoadCase {
+    const char *name;
+    bool progressive;
+    int reduceTo; // width the decode may shrink to (0: full size)
+};
+
+class RowRoadTest : public ModuleTest, public ::testing::WithParamInterface<RowRoadCase> {};
+
+TEST_P(RowRoadTest, GivesThePixelsOfTheDecodedRoad)
+{
+    const RowRoadCase &c = GetParam();
+    QImage picture(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            picture.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 5) % 256, (x * y) % 256));
+    for (int y = 100; y < 140; ++y)
+        for (int x = 150; x < 200; ++x)
+            picture.setPixel(x, y, qRgb(210, 30, 40));
+    ASSERT_TRUE(test::WriteJpeg(Path("p.jpg"), picture, 90, c.progressive));
+
+    const auto render = [&](bool decodeFirst, QImage *source) {
+        auto image = TImage::FromFile(Path("p.jpg"));
+        if (!image)
+            return QImage();
+        if (c.reduceTo > 0)
+            image->ReduceDecode(c.reduceTo, c.reduceTo * 3 / 4);
+        if (decodeFirst)
+            Pixels(image->Handle());
+        const int w = image->Width(), h = image->Height();
+        image->ApplyRedEye(ZvRect{w * 150 / 320, h * 100 / 240, w * 200 / 320, h * 140 / 240});
+        image->ApplyRedEye(ZvRect{-3, -3, 10, 12});
+        image->ApplyColorBalance(12, -7, 20);
+        image->ApplyBrightnessContrast(15, 20);
+        auto target = TImage::Create(117, 88);
+        if (!target || target->DrawImageRect(*image, 0, 0, 117, 88, ZV_INTERPOLATION_HQ_BICUBIC) != ZV_OK)
+            return QImage();
+        *source = Pixels(image->Handle());
+        return Pixels(target->Handle());
+    };
+    QImage decodedSource, rowSource;
+    const QImage decoded = render(true, &decodedSource);
+    const QImage rows = render(false, &rowSource);
+    ASSERT_FALSE(decoded.isNull());
+    EXPECT_TRUE(rows == decoded);
+    EXPECT_TRUE(rowSource == decodedSource);
+    // The red pupil went dark on both roads.
+    EXPECT_LT(qRed(rows.pixel(117 * 175 / 320, 88 * 120 / 240)), 120);
+}
+
+const RowRoadCase kRowRoadCases[] = {
+    {"Baseline", false, 0},
+    {"Progressive", true, 0},
+    {"BaselineDctScaled", false, 160},
+};
+
+INSTANTIATE_TEST_SUITE_P(Print, RowRoadTest, ::testing::ValuesIn(kRowRoadCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 struct EncoderCase {
     const char *extension;
     bool found;
