@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QtDebug>
 
@@ -168,6 +169,13 @@ bool THttpClient::SendFields(const std::vector<Field>& fields)
 
     const bool multipart = std::any_of(fields.begin(), fields.end(), [](const Field& f) { return f.isFile; });
     QByteArray body;
+    // Room for the files up front: growing a photo-sized body step by step
+    // copies it several times over.
+    qint64 room = 1024;
+    for (const Field& f : fields)
+        if (f.isFile)
+            room += 256 + f.value.size() * 2 + (f.content ? f.content->size() : QFileInfo(f.value).size());
+    body.reserve(qsizetype(std::min<qint64>(room, qint64(1) << 30)));
     for (const Field& f : fields) {
         const auto name = cp1250::encode(f.name);
         const auto value = cp1250::encode(f.value);
@@ -190,8 +198,15 @@ bool THttpClient::SendFields(const std::vector<Field>& fields)
                 body += *f.content;
             } else {
                 QFile file(f.value);
-                if (file.open(QIODevice::ReadOnly))
-                    body += file.readAll();
+                if (file.open(QIODevice::ReadOnly)) {
+                    // Straight into the body, not through a copy of the file.
+                    const qsizetype at = body.size();
+                    const qint64 size = std::min<qint64>(file.size(), body.capacity() - at);
+                    body.resize(at + qsizetype(std::max<qint64>(size, 0)));
+                    const qint64 got = size > 0 ? file.read(body.data() + at, size) : 0;
+                    body.resize(at + qsizetype(std::max<qint64>(got, 0)));
+                    body += file.readAll(); // whatever lies beyond the size it had
+                }
             }
             body += "\r\n";
         }

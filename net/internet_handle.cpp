@@ -163,17 +163,25 @@ void CHttpFile::AddRequestHeader(const QByteArray& line)
 size_t CHttpFile::ReadBody(char* buffer, size_t size, size_t count, void* data)
 {
     auto* self = static_cast<CHttpFile*>(data);
-    const qsizetype left = self->m_body.size() - self->m_bodySent;
-    const qsizetype piece = std::min<qsizetype>({left, kBodyPieceBytes, qsizetype(size * count)});
-    if (piece <= 0)
-        return 0;
-    std::memcpy(buffer, self->m_body.constData() + self->m_bodySent, size_t(piece));
-    self->m_bodySent += piece;
-    if (self->m_bodySent > self->m_bodyNotified) {
-        self->NotifyCount(kInternetStatusRequestSent, quint32(self->m_bodySent - self->m_bodyNotified));
-        self->m_bodyNotified = self->m_bodySent;
+    // As many pieces as the library's buffer holds, each with its own
+    // notification: one piece per call made the library send 10 kB at a time
+    // with a poll before each, and the server wake for every one of them.
+    const qsizetype room = qsizetype(size * count);
+    qsizetype filled = 0;
+    while (filled < room) {
+        const qsizetype left = self->m_body.size() - self->m_bodySent;
+        const qsizetype piece = std::min<qsizetype>({left, kBodyPieceBytes, room - filled});
+        if (piece <= 0)
+            break;
+        std::memcpy(buffer + filled, self->m_body.constData() + self->m_bodySent, size_t(piece));
+        self->m_bodySent += piece;
+        filled += piece;
+        if (self->m_bodySent > self->m_bodyNotified) {
+            self->NotifyCount(kInternetStatusRequestSent, quint32(self->m_bodySent - self->m_bodyNotified));
+            self->m_bodyNotified = self->m_bodySent;
+        }
     }
-    return size_t(piece);
+    return size_t(filled);
 }
 
 int CHttpFile::Connected(void* data, char*, char*, int, int)
