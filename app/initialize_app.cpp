@@ -6,6 +6,8 @@
 #include "app/string_table.h"
 #include "app/zelvio_doc_template.h"
 
+#include <QDebug>
+
 namespace zv {
 namespace {
 
@@ -50,6 +52,7 @@ std::int32_t InitializeApp(CAppHost* app, QString* newLibraryPath, const QString
     // and a notice on the screen, instead of stalling every command.
     const ServerReachability server = ProbeServer();
     if (!server.reachable) {
+        qWarning().noquote() << "start-up: the server" << server.address << "does not answer";
         ShowMessage(LoadString(kServerUnreachable).replace(QLatin1String("%s"), server.address), MsgIcon::Warning);
     } else if (RunStartupUpdateChecks(*newLibraryPath)) {
         return -1; // the launcher installs the new library and calls again

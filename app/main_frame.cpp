@@ -7,6 +7,8 @@
 #include "app/settings.h"
 #include "app/string_table.h"
 #include "app/window_placement.h"
+#include "dialogs/ui/about_box.h"
+#include "dialogs/ui/advertisement_bar.h"
 #include "net/server_address.h"
 #include "net/server_connector.h"
 #include "net/xml/xml_node.h"
@@ -132,7 +134,7 @@ TMainFrame::TMainFrame(TZelvioDoc* doc, QWidget* parent)
     m_controller = std::make_unique<TOrderViewsController>(*m_doc);
     m_actions = new TCommandActions(&m_chain, this);
 
-    // The banner band: its browser joins it with the banner's own feature.
+    // The banner band: the laboratory's banner page, loaded when first shown.
     auto* bannerBand = new QToolBar(this);
     bannerBand->setObjectName(QStringLiteral("bannerband"));
     bannerBand->setMovable(false);
@@ -142,6 +144,7 @@ TMainFrame::TMainFrame(TZelvioDoc* doc, QWidget* parent)
     m_banner->setObjectName(QStringLiteral("128"));
     auto* bannerLayout = new QVBoxLayout(m_banner);
     bannerLayout->setContentsMargins(0, 0, 0, 0);
+    bannerLayout->addWidget(new TAdvertisementBar(m_banner));
     bannerBand->addWidget(m_banner);
     addToolBar(Qt::TopToolBarArea, bannerBand);
 
@@ -229,9 +232,9 @@ void TMainFrame::buildCommands()
             m_tree->update();
         },
         {}, [this] { return !m_tree->isHidden(); });
-    m_frameCommands.Set(kAbout, [] {
-        // The version box stands for the about box until that has its window.
-        ShowMessage(VersionText(), MsgIcon::Information, MsgButtons::Ok, QLatin1String(kTitle));
+    m_frameCommands.Set(kAbout, [this] {
+        TAboutBox about(this);
+        about.exec();
     });
     m_frameCommands.Set(kHelp, [] { QDesktopServices::openUrl(QUrl(HelpPageAddress(ServerBaseAddress()))); });
     m_frameCommands.Set(kLanguage, [] {

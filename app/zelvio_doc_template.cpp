@@ -30,16 +30,13 @@ bool TZelvioDocTemplate::OpenNewDocument()
     // the start of work's ones open before the main window is shown.
     SetDialogFactory(m_dialogFactory.get());
 
-    // A server the start-up probe found silent is not asked again now: its
-    // commands would each wait for the transfer limits. The start of work
-    // then goes on as without a server, and the address comes back after.
-    const bool silentServer = !LastServerProbe().reachable;
-    if (silentServer)
+    // A server the start-up probe found silent is not asked again in this
+    // run: each command would wait for the transfer limits. The start of
+    // work goes on as without a server (the customer was told), and so does
+    // the rest of the run; a new start asks again.
+    if (!LastServerProbe().reachable)
         SetServerBaseAddressForTesting(QString());
-    const bool started = m_doc->OnNewDocument();
-    if (silentServer)
-        SetServerBaseAddressForTesting(LastServerProbe().address);
-    if (!started) {
+    if (!m_doc->OnNewDocument()) {
         m_frame.reset();
         m_doc.reset();
         return false;

@@ -3,6 +3,7 @@
 #include "app/command_actions.h"
 #include "app/fitted_photo_view.h"
 #include "app/settings.h"
+#include "dialogs/ui/dane_uzytkownika_dlg.h"
 #include "dialogs/ui/formaty_bar.h"
 #include "dialogs/ui/order_history_dlg.h"
 #include "dialogs/ui/order_info_bar.h"
@@ -427,7 +428,9 @@ void TZelvioView::buildCommands()
     m_docCommands.Set(kSendOrder, [this] { m_doc.SendOrder(0, {}); },
                       [this] { return m_doc.photos().GetSize() > 0; });
     // The client data dialog arrives with its own feature.
-    m_docCommands.Set(kClientData, [] {}, [this] { return !m_doc.login.isEmpty(); });
+    m_docCommands.Set(
+        kClientData, [this] { TDaneUzytkownikaDlg::ShowForUser(m_doc.login, m_doc.password, window()); },
+        [this] { return !m_doc.login.isEmpty(); });
     m_docCommands.Set(kOrderHistory, [this] { RunOrderHistory(m_doc, window()); });
 
     m_chain.Add(&m_gridCommands, [this] { return OrderGridVisible(); });

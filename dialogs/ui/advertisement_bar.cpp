@@ -18,8 +18,16 @@ TAdvertisementBar::TAdvertisementBar(QWidget* parent) : QWidget(parent)
     setFixedHeight(kHeight);
 }
 
+void TAdvertisementBar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_loaded)
+        LoadBanner();
+}
+
 void TAdvertisementBar::LoadBanner()
 {
+    m_loaded = true;
     QString link;
     TServerConnector connector;
     connector.GetBanner(link);

@@ -17,7 +17,8 @@ public:
 
     explicit TAdvertisementBar(QWidget* parent = nullptr);
 
-    // Asks the server for the banner's address and loads it (once per run).
+    // Asks the server for the banner's address and loads it. The bar does
+    // this itself the first time it is shown, so once per run.
     void LoadBanner();
     // Loads an address that is already known.
     void Navigate(const QString& address);
@@ -25,8 +26,12 @@ public:
     CExplorer* Browser() const { return m_browser; }
     QSize sizeHint() const override { return {kWidth, kHeight}; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     CExplorer* m_browser = nullptr;
+    bool m_loaded = false;
 };
 
 } // namespace zv

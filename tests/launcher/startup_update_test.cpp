@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ struct ProgramRun {
     bool exited = false; // by itself, before the marker or the time limit
     int exitCode = -1;
     qint64 pid = 0;
+    qint64 markerMs = -1; // when the awaited line appeared
 };
 
 // The line the library prints when it goes on to the start of work.
@@ -64,9 +66,10 @@ protected:
         ASSERT_TRUE(QFile::copy(source, m_data + "/" + name));
     }
 
-    // Starts labserver with the configuration, then the program; stops the
-    // program once it reaches the start of work or after the time limit.
-    ProgramRun Start()
+    // Starts labserver with the configuration, then the program (against
+    // server, when given, instead); stops the program once it prints marker
+    // or after the time limit.
+    ProgramRun Start(const char* marker = kStartOfWork, const QString& server = QString())
     {
         QFile config(m_data + "/config.ini");
         EXPECT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -75,7 +78,7 @@ protected:
         EXPECT_TRUE(m_server.Start(m_data, m_dir.filePath("store")));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ZELVIO_SERVER", m_server.BaseAddress());
+        env.insert("ZELVIO_SERVER", server.isEmpty() ? m_server.BaseAddress() : server);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("HOME", m_dir.filePath("home"));
         env.insert("XDG_CONFIG_HOME", m_dir.filePath("home/.config"));
@@ -99,8 +102,10 @@ protected:
                 break;
             }
             run.output += QString::fromUtf8(program.readAll());
-            if (run.output.contains(kStartOfWork))
+            if (run.output.contains(marker)) {
+                run.markerMs = clock.elapsed();
                 break;
+            }
         }
         run.output += QString::fromUtf8(program.readAll());
         if (run.exited) {
@@ -202,6 +207,19 @@ TEST_F(StartupUpdateTest, ImagingModuleOfMajorVersion5IsReplacedByA6)
     EXPECT_TRUE(run.output.contains("imaging module: replaced")) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(kStartOfWork)) << run.output.toStdString();
     EXPECT_EQ(ReadFile(m_program + "libzvimaging.so"), ReadFile(IMAGING_MODULE));
+}
+
+// A server that takes the connection and never answers is named within the
+// probe's bound, not after every command's transfer limit.
+TEST_F(StartupUpdateTest, SilentServerIsNamedWithinTheBoundedWait)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort());
+    const ProgramRun run = Start("does not answer", address);
+    EXPECT_GE(run.markerMs, 0) << run.output.toStdString();
+    EXPECT_LT(run.markerMs, 30000);
+    EXPECT_TRUE(run.output.contains(address)) << run.output.toStdString();
 }
 
 } // namespace
