@@ -1,8 +1,11 @@
-// An order sent through the real windows against the reference server: the
-// wizard's two pages, the sending window, the payment page with the form
-// data the server received, then the order history loading the order back
-// and completing one whose last files the server refused. The store ends
-// with every prepared file, byte for byte.
+// An order made and sent through the real windows against the reference
+// server: the start of work's login and pickup point, photos of a folder in
+// two formats, a crop frame dragged and a red eye marked in the preview,
+// colours changed in the colour dialog, the wizard's two pages, the sending
+// window, the payment page with the form data the server received; then the
+// order history loading the order back and completing another one whose
+// files the server refused. The store ends with every prepared file, byte
+// for byte.
 
 #include "dialogs/ui/client_summary.h"
 #include "dialogs/ui/image_summary.h"
@@ -12,13 +15,19 @@
 #include "dialogs/ui/summary_sheet.h"
 #include "dialogs/ui/web_browser_dlg.h"
 #include "dialogs/ui/window_dialog_factory.h"
+#include "imaging/ui/thumb_preview.h"
+#include "app/settings.h"
 #include "tests/order/dispatch_support.h"
 #include "widgets/explorer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractSlider>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -64,6 +73,19 @@ void Choose(QComboBox* combo, const QString& text)
         return;
     combo->setCurrentIndex(index);
     emit combo->activated(index);
+}
+
+// A left-button drag as a hand makes it: press, two moves, release.
+void Drag(QWidget* widget, QPoint from, QPoint to)
+{
+    auto send = [widget](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 
 // History actions over the session's document, with its keeping connector
@@ -136,28 +158,107 @@ protected:
 TEST_F(WindowOrderTest, OrderGoesThroughTheWindowsAndIsCompletedFromTheHistory)
 {
     StartServer({{"POST_PART_SIZE", QString()}});
-    MakeOrder();
     SetDialogFactory(&m_factory);
-    m_doc->photos().GetAt(0)->GetFormatInfo(0)->ColorMode = LoadString(32846);
+
+    // The start of work: advertisement closed, login as the demo client,
+    // the pickup point chosen.
+    Settings settings(Path("settings.ini"));
+    m_doc = std::make_unique<TZelvioDoc>();
+    m_doc->SetSettings(&settings);
+    m_doc->SetDocumentsFolder(Path("docs"));
+    {
+        Driver driver;
+        driver.onModal = [](QWidget* modal) {
+            if (modal->objectName() == u"TAdvertisementDlg") {
+                static_cast<QDialog*>(modal)->reject();
+            } else if (modal->objectName() == u"TLoginDlg") {
+                Child<QLineEdit>(modal, "userEdit")->setText(QStringLiteral("demo"));
+                Child<QLineEdit>(modal, "passwordEdit")->setText(QStringLiteral("demo"));
+                Child<QPushButton>(modal, "loginButton")->click();
+            } else if (modal->objectName() == u"TSelectLabDlg") {
+                Child<QPushButton>(modal, "chooseButton")->click();
+            }
+        };
+        ASSERT_TRUE(m_doc->OnNewDocument());
+    }
+    ASSERT_EQ(m_doc->login, u"demo");
+    ASSERT_GE(m_doc->priceList().GetSize(), 2);
+    ASSERT_GT(m_doc->labId, 0);
+
+    // Photos from a folder in two formats.
+    const QString folder = Path("photos");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(WritePicture(folder + "/morze.jpg", 1800, 1200, 11));
+    ASSERT_TRUE(WritePicture(folder + "/portret.jpg", 1200, 1800, 12));
+    ASSERT_TRUE(WritePicture(folder + "/oczy.jpg", 1600, 1200, 13));
+    const QStringList files = ListPictureFiles(folder);
+    ASSERT_EQ(files.size(), 3);
+    for (const QString& name : files) {
+        const QString file = QFileInfo(name).isAbsolute() ? name : folder + u'/' + name;
+        ASSERT_TRUE(m_doc->SetQuantity(file, 1, 2)) << file.toStdString();
+        ASSERT_TRUE(m_doc->SetQuantity(file, 2, 1)) << file.toStdString();
+    }
+    TThumbData* sea = m_doc->photos().GetAt(m_doc->photos().IndexOf(folder + "/morze.jpg"));
+    TThumbData* eyes = m_doc->photos().GetAt(m_doc->photos().IndexOf(folder + "/oczy.jpg"));
+    ASSERT_TRUE(sea && eyes);
+
+    // The crop frame dragged smaller in the preview, a red eye marked there,
+    // colours changed in the colour dialog.
+    {
+        TThumbPreview preview;
+        preview.SetPriceList(&m_doc->priceList());
+        preview.resize(900, 700);
+        preview.show();
+        ASSERT_TRUE(preview.SetPhoto(sea, true));
+        preview.HandleCommand(32782);
+        preview.ShowCropFrame(1, false, true);
+        const QRect frame = preview.TrackerRect();
+        ASSERT_FALSE(frame.isEmpty());
+        const TRect before = preview.GetCropRect();
+        Drag(&preview, frame.bottomRight() - QPoint(1, 1), frame.bottomRight() - QPoint(120, 80));
+        EXPECT_NE(sea->GetFormatInfo(1)->CropRect, before);
+        EXPECT_LT(sea->GetFormatInfo(1)->CropRect.right - sea->GetFormatInfo(1)->CropRect.left,
+                  before.right - before.left);
+
+        ASSERT_TRUE(preview.SetPhoto(eyes, true));
+        preview.HandleCommand(32783);
+        const QPoint middle = preview.rect().center();
+        Drag(&preview, middle, middle + QPoint(4, 4));
+        EXPECT_EQ(eyes->GetRedEyeCount(), 1);
+
+        Driver driver;
+        driver.onModal = [](QWidget* modal) {
+            if (modal->objectName() != u"2013")
+                return;
+            for (QAbstractSlider* slider : modal->findChildren<QAbstractSlider*>())
+                slider->setValue(slider->minimum() + (slider->maximum() - slider->minimum()) * 3 / 5);
+            Child<QPushButton>(modal, "1")->click();
+        };
+        preview.HandleCommand(32784);
+        EXPECT_TRUE(eyes->GetBrightness() != 0 || eyes->GetCyanRed() != 0);
+    }
 
     QString paymentPage;
     int lines = 0;
     ASSERT_EQ(SendThroughWizard(QStringLiteral("Przelewy24"), paymentPage, lines), DispatchOutcome::Sent)
         << m_messages.texts().join(u'|').toStdString();
-    EXPECT_EQ(lines, 5);
+    EXPECT_EQ(lines, 6);
     const QStringList orders = QDir(Path("store/orders")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(orders.size(), 1);
     const int first = orders.first().toInt();
     std::printf("order %d sent through the wizard:\n", first);
-    ExpectStoreHoldsPreparedFiles(first, 4);
+    ExpectStoreHoldsPreparedFiles(first, 3);
     EXPECT_TRUE(paymentPage.contains(QStringLiteral("/%1").arg(first))) << paymentPage.toStdString();
     EXPECT_TRUE(paymentPage.contains(u"p24_email=jan.kowalski@example.com")) << paymentPage.toStdString();
     EXPECT_EQ(m_doc->photos().GetSize(), 0);
 
     // A second order whose files the server refuses stays "trwa wysyłanie...".
     // The old document goes first: it takes the imaging library down with it.
+    // The new one keeps its order files where the first one did.
+    const QString workingFolder = m_doc->workingFolder;
     m_doc.reset();
     MakeOrder();
+    m_doc->workingFolder = workingFolder;
     ASSERT_TRUE(Control("fault=refuse_files&n=1000"));
     lines = 0;
     paymentPage.clear();
@@ -218,7 +319,7 @@ TEST_F(WindowOrderTest, OrderGoesThroughTheWindowsAndIsCompletedFromTheHistory)
     history.exec();
 
     EXPECT_EQ(firstButtons, std::make_pair(true, false));
-    EXPECT_EQ(loadedPhotos, 4);
+    EXPECT_EQ(loadedPhotos, 3);
     EXPECT_EQ(secondButtons, std::make_pair(true, true));
     EXPECT_EQ(actions.outcome, DispatchOutcome::Sent);
     std::printf("order %d completed from the history:\n", second);
