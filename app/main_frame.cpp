@@ -375,6 +375,7 @@ void TMainFrame::applyStoredPlacement()
 {
     const std::optional<WindowPlacement> placement = Settings().WindowState(PlacementName::MainFrame);
     if (!placement) {
+        m_firstRun = true;
         // Without a window manager maximising does nothing: fill the screen.
         if (QScreen* screen = QGuiApplication::primaryScreen())
             setGeometry(screen->availableGeometry());
@@ -396,6 +397,10 @@ void TMainFrame::applyStoredPlacement()
 // The folder view and the main view share the width as 230 to 400.
 void TMainFrame::splitPanes()
 {
+    // On a first run the docked tree gets a readable width, a sixth of the
+    // window; later the stored layout has the user's.
+    if (m_firstRun && (dockWidgetArea(m_tree) == Qt::LeftDockWidgetArea || dockWidgetArea(m_tree) == Qt::RightDockWidgetArea))
+        resizeDocks({m_tree}, {std::max(160, width() / 6)}, Qt::Horizontal);
     const int total = m_splitter->width();
     if (total > 0)
         m_splitter->setSizes({total * 230 / 630, total - total * 230 / 630});

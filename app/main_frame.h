@@ -100,6 +100,7 @@ private:
     QTimer* m_updateTimer = nullptr;
 
     bool m_shownOnce = false;
+    bool m_firstRun = false;
     bool m_stateStored = false;
 };
 

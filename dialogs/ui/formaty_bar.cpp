@@ -73,6 +73,8 @@ TFormatyBar::TFormatyBar(QWidget* parent)
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(2);
     m_caption = new QLabel(QStringLiteral("Naciśnij przycisk z wybranym formatem, aby dodać zdjęcie do zlecenia"), this);
+    // A narrow window wraps the caption rather than cutting it.
+    m_caption->setWordWrap(true);
     layout->addWidget(m_caption);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("columns"));

@@ -17,7 +17,7 @@ QLabel* Figure(QGroupBox* group, const char* name, const QString& text, Qt::Alig
     auto* figure = new QLabel(text, group);
     figure->setObjectName(QLatin1String(name));
     figure->setAlignment(alignment | Qt::AlignVCenter);
-    figure->setMinimumWidth(90);
+    figure->setMinimumWidth(70);
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(6, 2, 6, 2);
     layout->addWidget(figure);
@@ -90,6 +90,11 @@ void TOrderInfoBar::SetFiguresFont()
 void TOrderInfoBar::SetPointsText(const QString& text)
 {
     m_points->setText(text);
+}
+
+void TOrderInfoBar::SetCompact(bool compact)
+{
+    static_cast<QBoxLayout*>(layout())->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 void TOrderInfoBar::SetSendEnabled(bool enabled)

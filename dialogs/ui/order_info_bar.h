@@ -31,6 +31,8 @@ public:
     void SetFiguresFont();
     // "%dpkt = %.2f%s" into the hidden points figure.
     void SetPointsText(const QString& text);
+    // Figures and button one under another (a narrow window), or side by side.
+    void SetCompact(bool compact);
     // The send command's enabling, as the command chain answers it.
     void SetSendEnabled(bool enabled);
 

@@ -38,6 +38,8 @@ const struct ScratchHome {
         qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
         qunsetenv("ZELVIO_SERVER");
+        // The banner's browser runs as root in the test machines.
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
 } g_scratchHome;
 
