@@ -216,7 +216,10 @@ void TZelvioView::ShowInPreview(TThumbData* photo)
 void TZelvioView::makeBars()
 {
     auto* top = static_cast<QHBoxLayout*>(m_topBand->layout());
-    top->addWidget(MakeToolBar(2005, m_actions, kViewBar, Qt::ToolButtonTextBesideIcon, m_topBand));
+    QToolBar* panels = MakeToolBar(2005, m_actions, kViewBar, Qt::ToolButtonTextBesideIcon, m_topBand);
+    // The panel switch always shows whole; the preview tools fold first.
+    panels->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    top->addWidget(panels);
     top->addWidget(MakeToolBar(2004, m_actions, kPreviewBar, Qt::ToolButtonIconOnly, m_topBand));
     top->addStretch(1);
     m_topBand->show();
@@ -436,6 +439,14 @@ void TZelvioView::buildCommands()
     m_chain.Add(&m_gridCommands, [this] { return OrderGridVisible(); });
     m_chain.Add(&m_ownCommands);
     m_chain.Add(&m_docCommands);
+}
+
+void TZelvioView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // In a narrow window the figures stack so that formats keep their room.
+    if (m_infoBar)
+        m_infoBar->SetCompact(width() < 700);
 }
 
 bool TZelvioView::eventFilter(QObject* watched, QEvent* event)
