@@ -2,8 +2,8 @@
 
 #include "app/cp1250.h"
 #include "net/xml/xml_node.h"
+#include "labserver/sha256.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -291,7 +291,7 @@ bool RequestHandler::ReadForm(const httplib::Request& req, httplib::Response& re
         bool isFile = false;
         QByteArray memory;
         std::unique_ptr<QFile> disk;
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        Sha256 hash;
         const auto finish = [&] {
             if (disk) {
                 if (!disk->flush())
@@ -761,7 +761,7 @@ bool RequestHandler::TakeFtpFile(const QString& buildId, int order, const QStrin
     QFile out(into.upload);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     std::vector<char> buffer(1 << 20);
     into.uploadSize = 0;
     while (in) {

@@ -1,7 +1,8 @@
 #include "labserver/store.h"
 
+#include "labserver/sha256.h"
+
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -292,7 +293,7 @@ bool Store::JoinParts(int orderId, const QString& name, int count, QString& join
     QFile out(joined);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     size = 0;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (int i = 1; i <= count; ++i) {
