@@ -211,6 +211,25 @@ TEST_F(ClientSummaryTest, CorrectionChargeCountsPrintsAndGoesBackToZero)
     EXPECT_EQ(Child<QLabel>("amount")->text(), u"12.00 PLN ");
 }
 
+TEST_F(ClientSummaryTest, ChargeFollowsPrintsChangedOnTheSummaryPage)
+{
+    source.config["CORRECTION_ADD_PRICE"] = "0.50";
+    Open();
+    Choose("payment", QStringLiteral("Przelew online"));
+    Child<QCheckBox>("correctcolors")->click();
+    EXPECT_FLOAT_EQ(order.correctionPrice, 3.0f);
+
+    // Back to the summary, two more prints, and forward again: the order
+    // is charged for what it holds now, the extra price still counted.
+    page->CopyFieldsToRecords();
+    prints = 8;
+    amount = 16.0f;
+    page->OnSetActive();
+    EXPECT_FLOAT_EQ(order.correctionPrice, 4.0f);
+    EXPECT_EQ(Child<QLabel>("amount")->text(), u"22.50 PLN ");
+    EXPECT_TRUE(order.correctcolors);
+}
+
 TEST_F(ClientSummaryTest, ServerSwitchesHideOptions)
 {
     source.config["HIDE_CORRECT_COLORS_OPTION"] = "1";
