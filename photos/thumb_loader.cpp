@@ -6,6 +6,8 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+
 #ifdef __linux__
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -60,6 +62,15 @@ void TThumbLoader::Start(TThumbsArray *items, const QList<int> &indexes, QSize b
     }
     {
         std::lock_guard lock(m_mutex);
+        // An item being decoded, or decoded and waiting to be applied, is not
+        // decoded twice when the grid scrolls meanwhile.
+        std::erase_if(jobs, [this](const Job &job) {
+            if (m_busy && job.generation == m_busyJob.generation && job.snapshot.Serial == m_busyJob.serial)
+                return true;
+            return std::any_of(m_results.cbegin(), m_results.cend(), [&](const Result &r) {
+                return r.job.generation == job.generation && r.job.snapshot.Serial == job.snapshot.Serial;
+            });
+        });
         m_jobs = std::move(jobs);
         if (m_jobs.empty() && !m_busy && m_results.empty()) {
             // Nothing to do: still tell the caller, but not from inside Start.
@@ -116,6 +127,7 @@ void TThumbLoader::Run()
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
             m_busy = true;
+            m_busyJob = {job.generation, job.snapshot.Serial};
         }
         TThumbPicture picture = RenderThumbnail(job.snapshot, job.box);
         bool wake = false;

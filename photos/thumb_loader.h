@@ -85,6 +85,10 @@ private:
     // is ordered by the mutex.
     std::vector<Result> m_results;
     bool m_busy = false;
+    struct {
+        uint64_t generation = 0;
+        uint64_t serial = 0;
+    } m_busyJob; // the item being decoded, while m_busy
     bool m_quit = false;
 
     std::thread m_thread;

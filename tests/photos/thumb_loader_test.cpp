@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace zv {
@@ -143,6 +144,31 @@ TEST_F(ThumbLoaderTest, WindowDrawsWholePicturesWhileTheLoaderWorks)
         const auto colour = Drawn(*items.GetAt(i));
         ASSERT_TRUE(colour) << i;
         EXPECT_TRUE(test::Near(*colour, i % 2 ? kBrightened : kPlain, 8)) << i << " " << std::hex << *colour;
+    }
+}
+
+// The grid hands over its visible cells on every scroll, also while the
+// loader decodes: each item still arrives once, with the right picture.
+TEST_F(ThumbLoaderTest, ScrollingWhileDecodingLoadsEachItemOnce)
+{
+    TThumbsArray items;
+    Fill(items, 8, 800, 600);
+    TThumbLoader loader;
+    std::vector<int> loaded;
+    QObject::connect(&loader, &TThumbLoader::itemLoaded, [&](int index) { loaded.push_back(index); });
+    for (int first = 0; first < 6; ++first) {
+        loader.Start(&items, {first, first + 1, first + 2}, QSize(90, 90));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    ASSERT_TRUE(WaitForIdle(loader));
+    std::sort(loaded.begin(), loaded.end());
+    EXPECT_TRUE(std::adjacent_find(loaded.begin(), loaded.end()) == loaded.end()) << "an item loaded twice";
+    for (int visible : {5, 6, 7})
+        EXPECT_TRUE(items.GetAt(visible)->Loaded) << visible << " was visible last";
+    for (int index : loaded) {
+        const auto colour = Drawn(*items.GetAt(index));
+        ASSERT_TRUE(colour) << index;
+        EXPECT_TRUE(test::Near(*colour, kPlain, 6)) << index;
     }
 }
 
