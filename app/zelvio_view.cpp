@@ -7,6 +7,7 @@
 #include "dialogs/ui/formaty_bar.h"
 #include "dialogs/ui/order_history_dlg.h"
 #include "dialogs/ui/order_info_bar.h"
+#include "imaging/ui/thumb_preview.h"
 #include "order/zelvio_doc.h"
 #include "photos/thumbs_array.h"
 #include "photos/ui/dir_thumbs_list_view.h"
@@ -192,9 +193,20 @@ TZelvioView::~TZelvioView()
 // The one place the preview is made and spoken to.
 void TZelvioView::makePreview()
 {
-    m_photoPreview = new TFittedPhotoView(this);
-    m_preview = m_photoPreview;
+    auto* preview = new TThumbPreview(this);
+    preview->SetPriceList(&m_doc.priceList());
+    preview->KeepPlacementInUserSettings();
+    m_preview = preview;
     m_preview->setObjectName(QStringLiteral("1001"));
+    // Crops, red eyes and colours are the order photo's: its cell shows them.
+    connect(preview, &TThumbPreview::editsChanged, this, [this] {
+        if (const TThumbData* photo = PreviewPhoto()) {
+            const int index = m_doc.photos().IndexOf(photo->WorkPath);
+            if (index >= 0 && m_orderGrid->Items() == &m_doc.photos())
+                m_orderGrid->InvalidateItem(index);
+        }
+        m_actions.Update();
+    });
 }
 
 bool TZelvioView::PreviewVisible() const
@@ -204,13 +216,18 @@ bool TZelvioView::PreviewVisible() const
 
 TThumbData* TZelvioView::PreviewPhoto() const
 {
-    return m_photoPreview ? m_photoPreview->Photo() : nullptr;
+    const auto* preview = qobject_cast<const TThumbPreview*>(m_preview);
+    return preview ? preview->SourceItem() : nullptr;
 }
 
 void TZelvioView::ShowInPreview(TThumbData* photo)
 {
-    if (m_photoPreview)
-        m_photoPreview->SetPhoto(photo);
+    auto* preview = qobject_cast<TThumbPreview*>(m_preview);
+    // The same photo again (a selection that did not change) is not decoded again.
+    if (!preview || (photo && photo == preview->SourceItem()))
+        return;
+    // Shared, so that the preview's edits are the order photo's.
+    preview->SetPhoto(photo, true);
 }
 
 void TZelvioView::makeBars()
@@ -416,13 +433,18 @@ void TZelvioView::buildCommands()
             return previewPhotoHasPrints();
         return !m_controller.GetSelectedPhotos(true, false).isEmpty();
     });
-    // The preview's own tools; the stand-in preview has none.
+    // The preview's own tools: zoom, turns, crop, red eyes, colours.
     for (int id = kRotateLeft; id <= kColourEdit; ++id) {
         if (id == 32781)
             continue;
-        m_ownCommands.Set(id, [] {}, [this, id] {
-            return PreviewCommandEnabled(id, PreviewVisible(), previewPhotoHasPrints(), m_colourEditAllowed, false);
-        });
+        auto* preview = qobject_cast<TThumbPreview*>(m_preview);
+        m_ownCommands.Set(
+            id, [preview, id] { preview->HandleCommand(id); },
+            [this, preview, id] {
+                return PreviewCommandEnabled(id, PreviewVisible(), previewPhotoHasPrints(), m_colourEditAllowed,
+                                             preview->IsCommandEnabled(id));
+            },
+            [preview, id] { return preview->IsCommandChecked(id); });
     }
 
     // The document's commands.

@@ -1,5 +1,6 @@
 #include "imaging/ui/thumb_preview.h"
 
+#include "app/settings.h"
 #include "app/string_table.h"
 #include "imaging/ui/image_color_edit_dlg.h"
 #include "imaging/ui/preview_commands.h"
@@ -64,6 +65,12 @@ TThumbPreview::TThumbPreview(QWidget *parent) : TImagePreview(parent)
 }
 
 TThumbPreview::~TThumbPreview() = default;
+
+void TThumbPreview::KeepPlacementInUserSettings()
+{
+    m_userSettings = std::make_unique<Settings>();
+    m_settings = m_userSettings.get();
+}
 
 void TThumbPreview::SetPriceList(const TPriceList *list)
 {

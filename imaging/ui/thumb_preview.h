@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QSize>
 
+#include <memory>
 #include <optional>
 
 namespace zv {
@@ -30,6 +31,8 @@ public:
     void SetPriceList(const TPriceList *list);
     // Where the colour dialog keeps its placement; not owned, may be null.
     void SetSettings(Settings *settings) { m_settings = settings; }
+    // Keeps the placement in the user's own settings (the program's case).
+    void KeepPlacementInUserSettings();
     void SetColorEditAllowed(bool allowed) { m_colorEditAllowed = allowed; }
 
     // Keeps zoom, fit and the tool (as long as the new photo can use it),
@@ -101,6 +104,7 @@ private:
 
     const TPriceList *m_priceList = nullptr;
     Settings *m_settings = nullptr;
+    std::unique_ptr<Settings> m_userSettings;
     bool m_colorEditAllowed = true;
     int m_toolMode = kToolNone;
     int m_cropFormat = -1;
