@@ -1,5 +1,6 @@
 #include "launcher/zelvio_app.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QMessageBox>
 #include <QWidget>
@@ -160,6 +161,14 @@ bool TZelvioApp::loadLibrary(const QString& path)
 void TZelvioApp::unloadLibrary()
 {
     if (m_library) {
+        // A single-shot timer the library left pending holds a call into its
+        // code; fired or deleted after the unload it would jump into nothing.
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+            const QObjectList children = dispatcher->children();
+            for (QObject* child : children)
+                if (qstrcmp(child->metaObject()->className(), "QSingleShotTimer") == 0)
+                    delete child;
+        }
         dlclose(m_library);
         m_library = nullptr;
     }

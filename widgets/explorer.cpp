@@ -1,11 +1,14 @@
 #include "widgets/explorer.h"
 
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEngineHttpRequest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
 namespace zv {
@@ -26,6 +29,24 @@ protected:
     // Scripts open no windows of their own.
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 };
+
+// The browsers' profile: off the record (nothing of a payment page stays on
+// disk) and owned by this library rather than the engine, so that it goes
+// while the library's code is still loaded, after the last page: the
+// launcher unloads the library long before the engine's own profile would
+// be torn down at exit.
+QPointer<QWebEngineProfile> g_profile;
+
+struct ProfileGuard {
+    ~ProfileGuard() { delete g_profile.data(); }
+} g_profileGuard;
+
+QWebEngineProfile* ExplorerProfile()
+{
+    if (!g_profile)
+        g_profile = new QWebEngineProfile(QCoreApplication::instance());
+    return g_profile.data();
+}
 
 int LeadingNumber(const QString& text, bool& found)
 {
@@ -52,7 +73,7 @@ bool BrowserNoScroll()
 
 CExplorer::CExplorer(QWidget* parent) : QWebEngineView(parent)
 {
-    setPage(new TExplorerPage(this));
+    setPage(new TExplorerPage(ExplorerProfile(), this));
     QWebEngineSettings* s = page()->settings();
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
