@@ -21,6 +21,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -518,6 +520,67 @@ TEST_F(FrameTest, AStoredLayoutIsRestoredAndOneNamingAMissingBarIsIgnored)
     Settings().SetBarState(PackBarState({"123", "bannerband", "gone"}, state));
     TMainFrame frame(&world.doc);
     EXPECT_EQ(frame.dockWidgetArea(frame.FolderTree()), Qt::LeftDockWidgetArea);
+}
+
+TEST_F(FrameTest, TheSavedOrderIsOfferedOnceShownAndYesBringsItIntoTheOrderGrid)
+{
+    test::OrderWorld world;
+    world.doc.workingFolder = world.dir.path();
+    world.doc.orderFilePath = world.dir.filePath(QStringLiteral("Order.xml"));
+    TThumbData* photo = world.Picture(QStringLiteral("a.jpg"));
+    world.doc.SetQuantity(photo->WorkPath, 1, 2);
+    ASSERT_TRUE(world.doc.SaveOrder(0));
+    world.doc.RemoveAllPhotos();
+    world.doc.RecountFormats();
+
+    TMainFrame frame(&world.doc);
+    TViewStart start;
+    start.panel = 1;
+    frame.InitialUpdate(start);
+    messages.answer = MsgResult::Yes;
+    frame.show();
+    QTest::qWait(50);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Czy chcesz wczytać zapisane zamówienie?")});
+    ASSERT_EQ(world.doc.photos().GetSize(), 1);
+    EXPECT_EQ(world.doc.photos().GetAt(0)->GetQuantity(1), 2);
+    // The restored order is shown in the order grid with its figures.
+    EXPECT_TRUE(frame.View()->OrderGridVisible());
+    QTest::qWait(10);
+    EXPECT_EQ(frame.View()->OrderGrid()->Items(), &world.doc.photos());
+    EXPECT_EQ(Find<QLabel>(frame.View()->InfoBar(), QStringLiteral("prints"))->text(), QStringLiteral("2"));
+    messages.answer = MsgResult::No;
+    frame.close();
+}
+
+TEST_F(FrameTest, TheLanguageCommandFlipsTheSettingAndAsksForARestart)
+{
+    test::OrderWorld world;
+    TMainFrame frame(&world.doc);
+    EXPECT_EQ(Settings().Language(), 0);
+    frame.CommandAction(32793)->trigger();
+    EXPECT_EQ(Settings().Language(), 1);
+    frame.CommandAction(32793)->trigger();
+    EXPECT_EQ(Settings().Language(), 0);
+    EXPECT_EQ(messages.texts(), QStringList(2, QStringLiteral("Uruchom aplikacje ponownie aby zmienić ustawienia językowe")));
+}
+
+TEST_F(FrameTest, PhotosDroppedOnTheOrderGridJoinInTheFolderViewsFormat)
+{
+    test::OrderWorld world;
+    TThumbData* photo = world.Picture(QStringLiteral("a.jpg"));
+    TMainFrame frame(&world.doc);
+    frame.InitialUpdate({});
+    frame.FolderView()->SetChosenFormat(1);
+    QWidget* target = frame.View()->OrderGrid()->viewport();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(photo->WorkPath)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_EQ(world.Quantity(photo, 1), 1);
+    EXPECT_EQ(world.Quantity(photo, 0), 0);
 }
 
 } // namespace
