@@ -58,8 +58,8 @@ QComboBox* List(const char* name)
     return combo;
 }
 
-// What a masked field shows: the typed characters with "_" in the rest; an
-// empty text for a field with no mask text at all.
+// What a masked field shows: the typed characters, "_" where nothing was
+// typed, and the mask's own characters; the checks read it so.
 QString ShownText(const QLineEdit* edit)
 {
     return edit->displayText();

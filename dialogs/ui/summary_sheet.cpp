@@ -97,7 +97,7 @@ void TSummarySheet::showEvent(QShowEvent* event)
 void TSummarySheet::done(int result)
 {
     WindowGeometry geometry;
-    geometry.normal = normalGeometry().isValid() ? normalGeometry() : geometry.normal;
+    geometry.normal = normalGeometry();
     geometry.maximized = isMaximized();
     geometry.minimized = isMinimized();
     if (!geometry.normal.isEmpty()) {
