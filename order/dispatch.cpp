@@ -18,12 +18,76 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <numeric>
+#include <thread>
 
 namespace zv {
 
 namespace {
+
+// Renders print files on as many threads as there are cores, at most four;
+// each worker takes the next photo only when its last one is written, so at
+// most one decoded photo per worker is in memory. The window thread waits
+// for the photos one by one, letting its events run.
+class TPrintFileWorkers {
+public:
+    explicit TPrintFileWorkers(QString folder) : m_folder(std::move(folder)) {}
+    ~TPrintFileWorkers()
+    {
+        m_next.store(m_jobs.size());
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    TPrintFileWorkers(const TPrintFileWorkers&) = delete;
+    TPrintFileWorkers& operator=(const TPrintFileWorkers&) = delete;
+
+    void Add(int index, TThumbData* photo, double scale) { m_jobs.push_back({index, photo, scale}); }
+
+    void Start()
+    {
+        m_done = std::make_unique<std::atomic<bool>[]>(m_jobs.size());
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const size_t count = std::min<size_t>({m_jobs.size(), cores, 4});
+        for (size_t k = 0; k < count; ++k)
+            m_threads.emplace_back([this] { Run(); });
+    }
+
+    // Waits until the photo at index is prepared.
+    void Wait(int index)
+    {
+        const auto job = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const Job& j) { return j.index == index; });
+        if (job == m_jobs.end())
+            return;
+        std::atomic<bool>& done = m_done[size_t(job - m_jobs.begin())];
+        PumpEventsUntil([&done] { return done.load(std::memory_order_acquire); });
+    }
+
+private:
+    struct Job {
+        int index;
+        TThumbData* photo;
+        double scale;
+    };
+
+    void Run()
+    {
+        for (size_t k; (k = m_next.fetch_add(1)) < m_jobs.size();) {
+            const Job& job = m_jobs[k];
+            job.photo->PreparePrintFile(m_folder, job.scale, job.photo->DisplayName);
+            m_done[k].store(true, std::memory_order_release);
+        }
+    }
+
+    const QString m_folder;
+    std::vector<Job> m_jobs;
+    std::unique_ptr<std::atomic<bool>[]> m_done;
+    std::atomic<size_t> m_next{0};
+    std::vector<std::thread> m_threads;
+};
+
 
 constexpr int kClientFetches = 5;
 
@@ -281,18 +345,24 @@ bool TOrderDispatch::Prepare(TServerConnector& connector, ISendingOrderDlg& prog
         reencodeByName[size_t(i)] = reencode;
     }
 
-    qint64 totalBytes = 0;
+    // What each photo needs is settled on this thread, in the photos' order;
+    // the print files are then rendered by a few workers while this thread
+    // reports the photos in that same order and keeps the window alive.
+    enum class Step { Skip, Keep, Render };
+    std::vector<Step> steps(size_t(photos.GetSize()), Step::Keep);
+    TPrintFileWorkers workers(temp);
     for (int i = 0; i < photos.GetSize(); ++i) {
         TThumbData* photo = photos.GetAt(i);
         photo->SaveFormats();
         bool reencode = reencodeByName[size_t(i)] != 0;
         photo->DisplayName = uploadNames[size_t(i)];
-        progress.SetCurrentFile(photo->DisplayName);
 
         if (number != 0) {
             QString status;
-            if (connector.GetFileStatus(number, photo->DisplayName, status) && status != u"toupload")
+            if (connector.GetFileStatus(number, photo->DisplayName, status) && status != u"toupload") {
+                steps[size_t(i)] = Step::Skip;
                 continue;
+            }
         }
 
         const double scale = ScaleForResolution(*photo, m_doc.priceList(), resolution, m_order.compress, reencode);
@@ -300,7 +370,20 @@ bool TOrderDispatch::Prepare(TServerConnector& connector, ISendingOrderDlg& prog
         if (modified || reencode) {
             if (quality > 0)
                 photo->JpegQuality = quality;
-            photo->PreparePrintFile(temp, scale, photo->DisplayName);
+            steps[size_t(i)] = Step::Render;
+            workers.Add(i, photo, scale);
+        }
+    }
+    workers.Start();
+
+    qint64 totalBytes = 0;
+    for (int i = 0; i < photos.GetSize(); ++i) {
+        TThumbData* photo = photos.GetAt(i);
+        progress.SetCurrentFile(photo->DisplayName);
+        if (steps[size_t(i)] == Step::Skip)
+            continue;
+        if (steps[size_t(i)] == Step::Render) {
+            workers.Wait(i);
             if (InFolder(photo->WorkPath, temp))
                 m_temporaryFiles.append(photo->WorkPath);
         }

@@ -99,6 +99,7 @@ struct WindowsLog {
     struct {
         int cancelAtFile = -1; // the user cancels when the upload of this file begins
     } progress;
+    QStringList preparing; // the files named while the photos are prepared
     bool opened = false;
     bool closed = false;
     bool mainVisible = true;
@@ -121,6 +122,8 @@ public:
     void SetCurrentFile(const QString& name) override
     {
         TSendingProgress::SetCurrentFile(name);
+        if (!uploading)
+            m_log.preparing << name;
         if (uploading && ++uploadFiles == m_log.progress.cancelAtFile)
             cancelled = true;
     }

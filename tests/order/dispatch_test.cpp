@@ -55,6 +55,8 @@ TEST_P(SendOrderEndToEnd, StoreHoldsEveryPreparedFileAndOrderIsEmptied)
     ExpectStoreHoldsPreparedFiles(order, 4);
     for (const QString& name : kUploadNames)
         EXPECT_TRUE(m_received.count(name)) << name.toStdString();
+    // Rendered side by side, reported one by one in the photos' order.
+    EXPECT_EQ(m_windows.preparing, kUploadNames);
 
     // The 3000 x 2000 photo was reduced to the printer's 11.81 px/mm.
     QImage wide;
