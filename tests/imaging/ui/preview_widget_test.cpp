@@ -77,6 +77,11 @@ TEST_F(PreviewTest, ZoomCommandsFitAndClamp)
         m_preview.HandleCommand(kCmdZoomIn);
     EXPECT_NEAR(m_preview.GetZoom(), 1.331f, 1e-4);
     EXPECT_FALSE(m_preview.Photo()->FitToWindow);
+    m_preview.setFocus();
+    QTest::keyClick(&m_preview, Qt::Key_Plus);
+    EXPECT_NEAR(m_preview.GetZoom(), 1.331f * 1.1f, 1e-3);
+    QTest::keyClick(&m_preview, Qt::Key_Minus);
+    EXPECT_NEAR(m_preview.GetZoom(), 1.331f * 1.1f * 0.9f, 1e-3);
     m_preview.SetZoom(0.00005f);
     EXPECT_TRUE(m_preview.Photo()->FitToWindow);
     // Fitted into the box (800 - 40) x (600 - 40 - the information line).
@@ -390,7 +395,15 @@ TEST_F(PreviewTest, ColorEditCommandCopiesConfirmedValuesAndKeepsThePlacement)
     AnswerColorDialog(false);
     m_preview.HandleCommand(kCmdColorEdit);
     EXPECT_DOUBLE_EQ(m_item->GetBrightness(), 0.0);
-    EXPECT_TRUE(settings.WindowState(PlacementName::ImageColorEditDlg).has_value());
+    ASSERT_TRUE(settings.WindowState(PlacementName::ImageColorEditDlg).has_value());
+    WindowPlacement placed = *settings.WindowState(PlacementName::ImageColorEditDlg);
+    placed.left = 40, placed.top = 50, placed.right = 40 + 820, placed.bottom = 50 + 610;
+    settings.SetWindowState(PlacementName::ImageColorEditDlg, placed);
+    {
+        TImageColorEditDlg dialog(m_preview.Photo(), nullptr, &settings);
+        dialog.show();
+        EXPECT_EQ(dialog.geometry().size(), QSize(820, 610)) << "the kept placement is used";
+    }
 
     QSignalSpy changed(&m_preview, &TThumbPreview::editsChanged);
     AnswerColorDialog(true);
