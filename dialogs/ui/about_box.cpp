@@ -44,7 +44,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_page);
     layout->addLayout(buttons);
-    setStyleSheet(QStringLiteral("TAboutBox { background: white; }"));
+    setStyleSheet(QStringLiteral("#TAboutBox { background: white; }"));
     resize(420, 300);
 }
 

@@ -20,7 +20,7 @@ TUpdateInfoDlg::TUpdateInfoDlg(const QString& text, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 18, 24, 18);
     layout->addWidget(label);
-    setStyleSheet(QStringLiteral("TUpdateInfoDlg { border: 1px solid #495879; background: white; }"));
+    setStyleSheet(QStringLiteral("#TUpdateInfoDlg { border: 1px solid #495879; background: white; }"));
     setAttribute(Qt::WA_StyledBackground);
     adjustSize();
 }
