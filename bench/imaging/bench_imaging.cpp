@@ -7,6 +7,18 @@
 //                          contrast, scale 0.443, JPEG 90, metadata kept
 //   hostile <dir>          broken, hostile and unusual files, one of each
 //                          kind, and a 100 MP JPEG, baseline and progressive
+//   floor <jpeg> <runs>    the thumbnail road against its floor on one file,
+//                          alternating: the bare 1/8 DCT-scaled decode
+//                          (entropy decoding of the whole file, which no
+//                          reader of a sequential JPEG can skip) and ours
+//                          (open, metadata, bounds, decode, fit to 90 x 90);
+//                          prints the best and median milliseconds of each
+//   prepare <dir> <photos> <workers>
+//                          an order's preparation: <photos> print files with
+//                          the edits (the folder's JPEGs in turn) rendered
+//                          by <workers> threads, each taking the next photo
+//                          when its last one is written, as the dispatch
+//                          does; prints seconds and peak memory
 //   path <thumb|print> <in> <out>
 //                          one file through the grid's road (open, fitted
 //                          to 90 x 90, then the source an edit renders from)
@@ -26,12 +38,19 @@
 #include <QImageWriter>
 
 #include <exiv2/exiv2.hpp>
+#include <turbojpeg.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <thread>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -240,6 +259,76 @@ int Hostile(const QString &dir)
     return ok ? 0 : 1;
 }
 
+int Floor(const QString &path, int runs)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray bytes = file.readAll();
+    tjhandle tj = tjInitDecompress();
+    int w = 0, h = 0, sub = 0, cs = 0;
+    if (!tj || tjDecompressHeader3(tj, reinterpret_cast<const uchar *>(bytes.constData()), bytes.size(), &w, &h, &sub,
+                                   &cs) != 0)
+        return 1;
+    const tjscalingfactor eighth{1, 8};
+    QImage out(TJSCALED(w, eighth), TJSCALED(h, eighth), QImage::Format_RGB32);
+    std::vector<double> bare, ours;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        tjDecompress2(tj, reinterpret_cast<const uchar *>(bytes.constData()), bytes.size(), out.bits(), out.width(),
+                      int(out.bytesPerLine()), out.height(), TJPF_BGRA, TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE);
+        bare.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        TThumbData item(path);
+        item.LoadImage();
+        item.FitImage(90, 90);
+        ours.push_back(t.nsecsElapsed() / 1e6);
+    }
+    tjDestroy(tj);
+    const auto report = [](const char *name, std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        std::printf("%s best %.1f median %.1f\n", name, v.front(), v[v.size() / 2]);
+    };
+    report("floor", bare);
+    report("ours", ours);
+    return 0;
+}
+
+int Prepare(const QString &dir, int count, int workers)
+{
+    QStringList sources = QDir(dir).entryList({QStringLiteral("*.JPG")}, QDir::Files, QDir::Name);
+    if (sources.isEmpty())
+        return 1;
+    const QString out = QDir(dir).filePath(QStringLiteral("prepared"));
+    QDir().mkpath(out);
+    std::vector<std::unique_ptr<TThumbData>> photos;
+    for (int i = 0; i < count; ++i) {
+        auto photo = std::make_unique<TThumbData>(QDir(dir).filePath(sources[i % sources.size()]));
+        photo->AddRedEyeRect(2900, 1900, 2990, 1980);
+        photo->SetCyanRed(10);
+        photo->SetBrightness(0.08);
+        photo->SetContrast(1.12);
+        photos.push_back(std::move(photo));
+    }
+    QElapsedTimer t;
+    t.start();
+    std::atomic<int> next{0};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back([&] {
+            for (int i; (i = next.fetch_add(1)) < count;)
+                photos[size_t(i)]->PreparePrintFile(out, 0.443, QStringLiteral("p%1.jpg").arg(i));
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("prepare %d photos, %d workers: %.2f s, peak %ld KB\n", count, workers, t.nsecsElapsed() / 1e9,
+                usage.ru_maxrss);
+    return 0;
+}
+
 // One file through one road, as the grid or the dispatch takes it.
 int Path(const QString &road, const QString &in, const QString &out)
 {
@@ -301,6 +390,10 @@ int main(int argc, char **argv)
         rc = Thumbs(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     else if (mode == "path" && argc > 4)
         rc = Path(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    else if (mode == "prepare" && argc > 4)
+        rc = Prepare(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), std::max(1, std::atoi(argv[4])));
+    else if (mode == "floor" && argc > 3)
+        rc = Floor(QString::fromLocal8Bit(argv[2]), std::max(1, std::atoi(argv[3])));
     else if (mode == "print" && argc > 3)
         rc = Print(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     ImagingShutdown(token);
