@@ -243,6 +243,8 @@ void TImageSummary::LoadPreview()
     m_preview->SetMargins(2);
     m_preview->SetShowInfo(false);
     m_preview->SetColorEditAllowed(false);
+    // The crop frame takes its proportions from the format's size.
+    m_preview->SetPriceList(&m_page.Prices());
     m_preview->SetSourceBox(QSize(kPreviewSize * 2, kPreviewSize * 2));
     m_previewBox->layout()->addWidget(m_preview);
     m_preview->show();

@@ -62,6 +62,8 @@ public:
     // Makes the crop preview (once).
     void LoadPreview();
     bool PreviewLoaded() const { return m_previewLoaded; }
+    // The crop preview once loaded, else null.
+    TThumbPreview* Preview() const { return m_preview; }
 
     // "Modyfikacja wszystkich": false where this line does not offer the item.
     bool SelectPaper(const QString& name);

@@ -74,6 +74,7 @@ public:
     void RefreshTotals();
 
     const QString& Currency() const { return m_currency; }
+    const TPriceList& Prices() const { return m_prices; }
     const QList<TImageSummary*>& Lines() const { return m_lines; }
     TOrderSummaryContent* Content() const { return m_content; }
     // The paper names of a format, asked for at most once per wizard.

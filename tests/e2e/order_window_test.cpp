@@ -121,15 +121,22 @@ protected:
     // accepted, "Wyślij zdjęcia". The payment page's text, when one opens.
     DispatchOutcome SendThroughWizard(const QString& payment, QString& paymentPage, int& summaryLines)
     {
+        cropShown = false;
         Driver driver;
         int finishes = 0;
         driver.onModal = [&](QWidget* modal) {
             if (auto* sheet = qobject_cast<TSummarySheet*>(modal)) {
                 if (sheet->currentId() == TSummarySheet::kSummaryPage) {
                     summaryLines = int(sheet->SummaryPage()->Lines().size());
-                    // The first line printed in sepia.
-                    if (TImageSummary* line = sheet->SummaryPage()->Lines().value(0))
+                    // The first line printed in sepia; its preview shows the
+                    // crop frame of its format.
+                    if (TImageSummary* line = sheet->SummaryPage()->Lines().value(0)) {
                         Choose(Child<QComboBox>(line, "color"), LoadString(32848));
+                        line->LoadPreview();
+                        cropShown = line->Preview()->GetToolMode() == TThumbPreview::kToolCrop
+                                    && line->Preview()->GetCropFormat() == line->Format()
+                                    && !line->Preview()->GetCropRect().IsEmpty();
+                    }
                     sheet->next();
                 } else if (finishes++ < 3) {
                     TClientSummary* page = sheet->ClientPage();
@@ -153,6 +160,7 @@ protected:
     }
 
     TWindowDialogFactory m_factory;
+    bool cropShown = false;
 };
 
 TEST_F(WindowOrderTest, OrderGoesThroughTheWindowsAndIsCompletedFromTheHistory)
@@ -243,6 +251,7 @@ TEST_F(WindowOrderTest, OrderGoesThroughTheWindowsAndIsCompletedFromTheHistory)
     ASSERT_EQ(SendThroughWizard(QStringLiteral("Przelewy24"), paymentPage, lines), DispatchOutcome::Sent)
         << m_messages.texts().join(u'|').toStdString();
     EXPECT_EQ(lines, 6);
+    EXPECT_TRUE(cropShown);
     const QStringList orders = QDir(Path("store/orders")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(orders.size(), 1);
     const int first = orders.first().toInt();
