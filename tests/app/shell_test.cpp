@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace zv {
 namespace {
@@ -38,6 +39,8 @@ protected:
         qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
         qunsetenv("ZELVIO_SERVER");
+        // The banner's browser runs as root in the test machines.
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         static int argc = 1;
         static char name[] = "Zelvio";
         static char* argv[] = {name, nullptr};
@@ -99,7 +102,16 @@ TEST_F(ShellTest, RegistersTheDocumentWhoseWindowIsTheMainFrame)
     EXPECT_TRUE(m_newLibrary.isEmpty());
     ASSERT_EQ(m_host.templates.size(), 1u);
     CDocTemplate& docTemplate = *m_host.templates.front();
+    // The login dialog is the real one: closing it is working as a new user.
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    closer.start();
     ASSERT_TRUE(docTemplate.OpenNewDocument());
+    closer.stop();
     // Without a server the start of work ends with no price list.
     EXPECT_EQ(m_messages.texts(), QStringList{LoadString(32796)});
     auto* frame = qobject_cast<TMainFrame*>(docTemplate.MainWindow());
