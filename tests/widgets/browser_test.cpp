@@ -7,11 +7,15 @@
 #include "widgets/explorer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 
 #include <gtest/gtest.h>
@@ -44,7 +48,8 @@ protected:
             result = v;
             finished = true;
         });
-        QTest::qWaitFor([&] { return finished; }, kLoadMs);
+        if (!QTest::qWaitFor([&] { return finished; }, kLoadMs))
+            return {};
         return result;
     }
 
@@ -194,6 +199,41 @@ INSTANTIATE_TEST_SUITE_P(Pages, AdvertisementSizeTest,
                                          SizeCase{"NoStyle", "<body>ad</body>", {450, 400}},
                                          SizeCase{"OnlyWidth", "<body style='width:300px'>ad</body>", {450, 400}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BrowserTest, AnAdvertisementThatNeverLoadsCanBeClosed)
+{
+    QTcpServer silent; // takes the connection and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QTimer::singleShot(1500, [] {
+        auto* dialog = qobject_cast<TAdvertisementDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->CloseButton(), Qt::LeftButton);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    TWindowAdvertisementDialog advertisement;
+    advertisement.Show(QStringLiteral("http://127.0.0.1:%1/ad").arg(silent.serverPort()));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(BrowserNoScroll());
+}
+
+TEST_F(BrowserTest, PaymentWindowOpensWhereItWasLastClosed)
+{
+    QRect placed;
+    {
+        TWebBrowserDlg dialog(QString(), QByteArray(), "Realizacja płatności");
+        dialog.show();
+        QTest::qWait(200);
+        dialog.setGeometry(130, 120, 640, 480);
+        QTest::qWait(200);
+        placed = dialog.geometry();
+        dialog.reject();
+    }
+    TWebBrowserDlg again(QString(), QByteArray(), "Realizacja płatności");
+    again.show();
+    QTest::qWait(200);
+    EXPECT_EQ(again.geometry(), placed);
+}
 
 TEST(BodySize, LeadingDigitsOfEachValue)
 {
