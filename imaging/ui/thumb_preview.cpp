@@ -309,6 +309,11 @@ void TThumbPreview::PaintOverlay(QPainter &painter, const TViewTransform &t)
 {
     if (!m_photo)
         return;
+    // The photo left the order (its last print removed) while a tool was on.
+    if (m_toolMode != kToolNone && !IsOrdered()) {
+        m_toolMode = kToolNone;
+        m_dragPart = TCropHit::None;
+    }
     if (m_toolMode == kToolCrop) {
         const TRect crop = GetCropRect();
         if (!crop.IsEmpty())
@@ -601,6 +606,8 @@ bool TThumbPreview::HandleCommand(int id)
     default:
         return false;
     }
+    if (m_toolMode != kToolNone && !IsOrdered())
+        m_toolMode = kToolNone;
     if (!IsCommandEnabled(id))
         return true;
     switch (id) {
@@ -653,9 +660,9 @@ bool TThumbPreview::IsCommandEnabled(int id) const
 bool TThumbPreview::IsCommandChecked(int id) const
 {
     if (id == kCmdCrop)
-        return m_toolMode == kToolCrop;
+        return m_toolMode == kToolCrop && IsOrdered();
     if (id == kCmdRedEye)
-        return m_toolMode == kToolRedEye;
+        return m_toolMode == kToolRedEye && IsOrdered();
     return false;
 }
 

@@ -160,6 +160,14 @@ TEST_F(PreviewTest, CropModeShowsTheDefaultCropAndZoomingLeavesIt)
     m_preview.HandleCommand(kCmdZoomIn);
     EXPECT_EQ(m_preview.GetToolMode(), TThumbPreview::kToolNone);
     EXPECT_FALSE(m_preview.IsCommandChecked(kCmdCrop));
+
+    // The last print removed while cropping: the tool goes.
+    m_preview.HandleCommand(kCmdCrop);
+    m_item->SetQuantity(0, 0);
+    m_item->SetQuantity(2, 0);
+    EXPECT_FALSE(m_preview.IsCommandChecked(kCmdCrop));
+    m_preview.grab();
+    EXPECT_EQ(m_preview.GetToolMode(), TThumbPreview::kToolNone);
 }
 
 TEST_F(PreviewTest, IdlePreviewShadesTheFirstOrderedFormatsCrop)
