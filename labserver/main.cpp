@@ -3,6 +3,7 @@
 //
 //   labserver --data DIR --store DIR --port N [--ftp-root DIR] [--fault KIND[:N[:COUNT[:COMMAND]]]]...
 //             [--read-timeout S] [--min-rate BYTES] [--rate-grace S] [--parts-max-age S]
+//             [--read-rate BYTES]
 //
 // With --port 0 a free port is chosen; the port is always printed on the
 // first line of standard output. A port already in use is an error. SIGTERM
@@ -33,7 +34,7 @@ int Usage()
 {
     std::fprintf(stderr, "usage: labserver --data DIR --store DIR --port N [--ftp-root DIR] "
                          "[--fault KIND[:N[:COUNT[:COMMAND]]]]... [--read-timeout S] [--min-rate BYTES] "
-                         "[--rate-grace S] [--parts-max-age S]\n");
+                         "[--rate-grace S] [--parts-max-age S] [--read-rate BYTES]\n");
     return 2;
 }
 
@@ -59,6 +60,8 @@ int main(int argc, char** argv)
             readTimeout = std::max(1, QString::fromLocal8Bit(argv[++i]).toInt());
         else if (arg == u"--min-rate" && hasValue)
             limits.minRate = QString::fromLocal8Bit(argv[++i]).toLongLong();
+        else if (arg == u"--read-rate" && hasValue)
+            limits.readRate = QString::fromLocal8Bit(argv[++i]).toLongLong();
         else if (arg == u"--rate-grace" && hasValue)
             limits.rateGraceSeconds = QString::fromLocal8Bit(argv[++i]).toInt();
         else if (arg == u"--parts-max-age" && hasValue)

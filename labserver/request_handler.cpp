@@ -272,6 +272,7 @@ bool RequestHandler::ReadForm(const httplib::Request& req, httplib::Response& re
     enum class Stop { None, Slow, Large, Disk } stop = Stop::None;
     // Counts every piece against the limits; false stops the reading.
     const auto account = [&](size_t n, bool memory) {
+        Throttle(n);
         received += qint64(n);
         if (memory)
             inMemory += qint64(n);
@@ -374,6 +375,25 @@ bool RequestHandler::ReadForm(const httplib::Request& req, httplib::Response& re
     }
     res.set_header("Connection", "close");
     return false;
+}
+
+void RequestHandler::Throttle(size_t n)
+{
+    if (m_limits.readRate <= 0)
+        return;
+    using namespace std::chrono;
+    steady_clock::time_point until;
+    {
+        std::lock_guard lock(m_linkMutex);
+        // A link idle for a while saves up no time for later; a reader that
+        // merely woke late (a busy machine) has not left it idle.
+        const steady_clock::time_point now = steady_clock::now();
+        if (now - m_linkFree > milliseconds(100))
+            m_linkFree = now;
+        m_linkFree += duration_cast<steady_clock::duration>(duration<double>(double(n) / double(m_limits.readRate)));
+        until = m_linkFree;
+    }
+    std::this_thread::sleep_until(until);
 }
 
 void RequestHandler::Script(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader)

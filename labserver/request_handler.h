@@ -36,6 +36,10 @@ struct RequestLimits {
     qint64 minRate = 4096;
     int rateGraceSeconds = 10;
     qint64 partsMaxAgeSeconds = 2 * 24 * 3600; // unfinished parts are removed after this
+    // Request bodies are read no faster than this many bytes per second,
+    // all connections together, like a slow link in front of the server
+    // (0: as fast as they come).
+    qint64 readRate = 0;
 };
 
 // The server's answers: the script "zv.php" with every command, the pages,
@@ -97,6 +101,8 @@ private:
     // Copies a file the client put on the FTP server into incoming/.
     bool TakeFtpFile(const QString& buildId, int order, const QString& name, Form& into);
     Reply StoreUpload(int orderId, const QString& name, const Form& f);
+    // Holds the reading of n body bytes back to the link's rate.
+    void Throttle(size_t n);
 
     LabData m_data;
     Store m_store;
@@ -109,6 +115,8 @@ private:
     std::mutex m_mutex;
     QSet<QString> m_joining; // "order/name" of files whose parts are being joined
     std::chrono::steady_clock::time_point m_lastSweep;
+    std::mutex m_linkMutex;
+    std::chrono::steady_clock::time_point m_linkFree; // when the slow link has carried what it was given
 };
 
 } // namespace labserver
