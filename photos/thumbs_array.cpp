@@ -2,6 +2,7 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QSet>
 
 namespace zv {
 
@@ -37,13 +38,18 @@ int TThumbsArray::Add(TThumbData *item)
 {
     if (!item || IndexOf(item->WorkPath) >= 0)
         return -1;
+    return AddNew(std::unique_ptr<TThumbData>(item));
+}
+
+int TThumbsArray::AddNew(std::unique_ptr<TThumbData> item)
+{
     if (NextNumber != -1) {
         const QString extension = item->Extension.isEmpty() ? QString() : QLatin1Char('.') + item->Extension;
         item->DisplayName = QString::number(NextNumber) + extension;
         ++NextNumber;
     }
     TotalSize += FileSize(item->WorkPath);
-    m_items.emplace_back(item);
+    m_items.push_back(std::move(item));
     return GetSize() - 1;
 }
 
@@ -119,9 +125,19 @@ QStringList ListPictureFiles(const QString &folder)
 
 int ScanFolder(TThumbsArray &items, const QString &folder)
 {
+    // One set for the whole listing: checking each path against every item
+    // made a folder of 10 000 files quadratic.
+    QSet<QString> present;
+    for (int i = 0; i < items.GetSize(); ++i)
+        present.insert(items.GetAt(i)->WorkPath);
     int added = 0;
-    for (const QString &path : ListPictureFiles(folder))
-        added += items.AddFile(path) >= 0;
+    for (const QString &path : ListPictureFiles(folder)) {
+        if (present.contains(path))
+            continue;
+        present.insert(path);
+        items.AddNew(std::make_unique<TThumbData>(path));
+        ++added;
+    }
     return added;
 }
 

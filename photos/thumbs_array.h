@@ -28,6 +28,9 @@ public:
     // when one with the same WorkPath is present. Numbers the item's
     // DisplayName when NextNumber is not -1.
     int Add(TThumbData *item);
+    // Add without the look-up, for a caller that knows no item has this
+    // WorkPath (a folder listing checked against a set of the present paths).
+    int AddNew(std::unique_ptr<TThumbData> item);
     // A new item from an existing file; -1 for an empty path, a missing
     // file or a path already present.
     int AddFile(const QString &path);
