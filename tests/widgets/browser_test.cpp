@@ -176,6 +176,11 @@ struct SizeCase {
     QSize page;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class AdvertisementSizeTest : public BrowserTest, public testing::WithParamInterface<SizeCase> {};
 
 TEST_P(AdvertisementSizeTest, TheDialogTakesThePageSizeAndIsCentred)
