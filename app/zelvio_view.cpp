@@ -1,7 +1,6 @@
 #include "app/zelvio_view.h"
 
 #include "app/command_actions.h"
-#include "app/fitted_photo_view.h"
 #include "app/settings.h"
 #include "dialogs/ui/dane_uzytkownika_dlg.h"
 #include "dialogs/ui/formaty_bar.h"

@@ -16,7 +16,6 @@ class TCommandActions;
 class TDirThumbsListView;
 class TFormatyBar;
 class TOrderInfoBar;
-class TFittedPhotoView;
 class TThumbsEditor;
 class TZelvioDoc;
 
@@ -108,7 +107,6 @@ private:
     QWidget* m_bottomBand = nullptr;
     TThumbsEditor* m_orderGrid = nullptr;
     QWidget* m_preview = nullptr;
-    TFittedPhotoView* m_photoPreview = nullptr;
     TFormatyBar* m_formatsBar = nullptr;
     TOrderInfoBar* m_infoBar = nullptr;
     bool m_colourEditAllowed = true;
