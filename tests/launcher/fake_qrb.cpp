@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
+#include <QWindowStateChangeEvent>
 #include <QWidget>
 
 #include <dlfcn.h>
@@ -34,6 +35,22 @@ public:
     using QObject::QObject;
 public slots:
     void announced(const QString& commandLine) { record(QStringLiteral("announced ") + commandLine); }
+
+protected:
+    // The window's way from minimised and back, as a later start brings it.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowStateChange) {
+            auto* window = static_cast<QWidget*>(watched);
+            const bool minimized = window->windowState() & Qt::WindowMinimized;
+            const bool wasMinimized = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
+            if (minimized && !wasMinimized)
+                record(QStringLiteral("window minimized"));
+            else if (!minimized && wasMinimized)
+                record(QStringLiteral("window restored"));
+        }
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 class FakeTemplate final : public zv::CDocTemplate {
@@ -48,6 +65,9 @@ public:
     {
         m_window = std::make_unique<QWidget>();
         m_window->setWindowTitle(QStringLiteral("fake"));
+        m_window->installEventFilter(&m_recorder);
+        if (qEnvironmentVariableIsSet("FAKE_QRB_MINIMIZE"))
+            QTimer::singleShot(100, m_window.get(), &QWidget::showMinimized);
         record(QStringLiteral("started %1 %2").arg(QLatin1String(FAKE_VARIANT)).arg(getpid()));
         const int quitAfter = qEnvironmentVariableIntValue("FAKE_QRB_QUIT_AFTER_MS");
         if (quitAfter > 0)

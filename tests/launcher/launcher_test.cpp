@@ -155,6 +155,18 @@ TEST_F(LauncherTest, SecondInstanceEndsAndFirstIsAnnounced)
     EXPECT_EQ(countEvents(QStringLiteral("init")), 1) << "the second process must not load the library";
 }
 
+TEST_F(LauncherTest, SecondInstanceBringsTheMinimisedWindowBack)
+{
+    installLibrary("window");
+    qputenv("FAKE_QRB_MINIMIZE", "1");
+    start();
+    qunsetenv("FAKE_QRB_MINIMIZE");
+    ASSERT_TRUE(waitFor([&] { return countEvents(QStringLiteral("window minimized")) == 1; }));
+
+    EXPECT_EQ(exitCodeOf(start()), 0);
+    EXPECT_TRUE(waitFor([&] { return countEvents(QStringLiteral("window restored")) == 1; }));
+}
+
 TEST_F(LauncherTest, KilledFirstInstanceNeverBlocksTheNextStart)
 {
     installLibrary("window");
