@@ -206,6 +206,9 @@ void TZelvioView::makePreview()
         }
         m_actions.Update();
     });
+    // A previewed photo that joins the order is shown as the order's photo,
+    // whose prints and edits the tools work on.
+    connect(&m_doc.events(), &TOrderEvents::photoAdded, preview, [this] { ShowInPreview(PreviewPhoto()); });
 }
 
 bool TZelvioView::PreviewVisible() const
@@ -222,6 +225,8 @@ TThumbData* TZelvioView::PreviewPhoto() const
 void TZelvioView::ShowInPreview(TThumbData* photo)
 {
     auto* preview = qobject_cast<TThumbPreview*>(m_preview);
+    if (TThumbData* inOrder = photo ? m_doc.photos().Find(photo->WorkPath) : nullptr)
+        photo = inOrder;
     // The same photo again (a selection that did not change) is not decoded again.
     if (!preview || (photo && photo == preview->SourceItem()))
         return;
