@@ -83,6 +83,7 @@ struct RouteCase {
     const char* ranBy; // empty: nobody
     bool enabled;
 };
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
 
 class RoutingTest : public ::testing::TestWithParam<RouteCase> {};
 
@@ -147,6 +148,7 @@ struct PreviewCase {
     int id;
     bool shown, prints, colourAllowed, previewAllows, enabled;
 };
+void PrintTo(const PreviewCase& c, std::ostream* os) { *os << c.name; }
 
 class PreviewEnablingTest : public ::testing::TestWithParam<PreviewCase> {};
 
@@ -186,6 +188,7 @@ struct PlaceCase {
     QRect window;
     QRect expected;
 };
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 
 class PlacementTest : public ::testing::TestWithParam<PlaceCase> {};
 

@@ -28,6 +28,7 @@ struct ParseCase {
     QString text;
     std::optional<int> quantity;
 };
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseQuantityTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -79,6 +80,7 @@ struct HintCase {
     int total;
     QString expected; // empty: no "jeszcze" line
 };
+void PrintTo(const HintCase& c, std::ostream* os) { *os << c.name; }
 
 class TierHintTest : public ::testing::TestWithParam<HintCase> {};
 
