@@ -209,17 +209,27 @@ TEST_F(StartupUpdateTest, ImagingModuleOfMajorVersion5IsReplacedByA6)
     EXPECT_EQ(ReadFile(m_program + "libzvimaging.so"), ReadFile(IMAGING_MODULE));
 }
 
-// A server that takes the connection and never answers is named within the
-// probe's bound, not after every command's transfer limit.
-TEST_F(StartupUpdateTest, SilentServerIsNamedWithinTheBoundedWait)
+// A server that takes the connection and never answers, and one that is
+// down, are named (with the address) within the probe's bound, not after
+// every command's transfer limit.
+TEST_F(StartupUpdateTest, UnreachableServerIsNamedWithinTheBoundedWait)
 {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort());
-    const ProgramRun run = Start("does not answer", address);
-    EXPECT_GE(run.markerMs, 0) << run.output.toStdString();
-    EXPECT_LT(run.markerMs, 30000);
-    EXPECT_TRUE(run.output.contains(address)) << run.output.toStdString();
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 downPort = closed.serverPort();
+    closed.close();
+
+    for (const quint16 port : {silent.serverPort(), downPort}) {
+        const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+        SCOPED_TRACE(address.toStdString());
+        m_server.Stop();
+        const ProgramRun run = Start("does not answer", address);
+        EXPECT_GE(run.markerMs, 0) << run.output.toStdString();
+        EXPECT_LT(run.markerMs, 30000);
+        EXPECT_TRUE(run.output.contains(address)) << run.output.toStdString();
+    }
 }
 
 } // namespace
