@@ -205,7 +205,10 @@ ZvStatus OpenFile(const QString &path, ZvBitmap *bitmap)
 void ReduceDecode(ZvBitmap *bitmap, int width, int height)
 {
     std::lock_guard lock(bitmap->decodeGuard);
-    if (bitmap->decoded.load(std::memory_order_relaxed) || bitmap->scaleDenom != 1 || bitmap->readSize.isValid())
+    // Effects waiting for the pixels were given in the full picture's
+    // coordinates, as on a decoded one.
+    if (bitmap->decoded.load(std::memory_order_relaxed) || bitmap->scaleDenom != 1 || bitmap->readSize.isValid() ||
+        !bitmap->pendingRedEye.empty() || bitmap->lutPending.load(std::memory_order_relaxed))
         return;
     if (bitmap->kind == SourceKind::Other) {
         // The general reader reads at the fitted size itself.

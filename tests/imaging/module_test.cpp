@@ -299,6 +299,26 @@ TEST_P(RowRoadTest, GivesThePixelsOfTheDecodedRoad)
     EXPECT_LT(qRed(rows.pixel(117 * 175 / 320, 88 * 120 / 240)), 120);
 }
 
+// Edits waiting for the pixels are in the full picture's coordinates: a
+// reduced decode asked for afterwards must not shrink the picture under them.
+TEST_F(ModuleTest, ReducedDecodeAfterAnEditKeepsTheFullSize)
+{
+    ASSERT_TRUE(test::WriteJpeg(Path("e.jpg"), test::Filled(320, 240, QColor(200, 30, 30))));
+    for (bool redEye : {true, false}) {
+        auto image = TImage::FromFile(Path("e.jpg"));
+        ASSERT_TRUE(image);
+        ASSERT_EQ(redEye ? image->ApplyRedEye(ZvRect{0, 0, 160, 120}) : image->ApplyBrightnessContrast(20, 0), ZV_OK);
+        image->ReduceDecode(80, 60);
+        EXPECT_EQ(image->Width(), 320);
+        const QImage px = Pixels(image->Handle());
+        ASSERT_EQ(px.size(), QSize(320, 240));
+        if (redEye) {
+            EXPECT_LT(qRed(px.pixel(40, 40)), 120);
+            EXPECT_GT(qRed(px.pixel(280, 200)), 180);
+        }
+    }
+}
+
 const RowRoadCase kRowRoadCases[] = {
     {"Baseline", false, 0},
     {"Progressive", true, 0},
