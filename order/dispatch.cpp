@@ -44,39 +44,46 @@ public:
     TPrintFileWorkers(const TPrintFileWorkers&) = delete;
     TPrintFileWorkers& operator=(const TPrintFileWorkers&) = delete;
 
-    void Add(int index, TThumbData* photo, double scale) { m_jobs.push_back({index, photo, scale}); }
+    // The photo's print file, as it is now; the photo itself is not touched
+    // off this thread.
+    void Add(int index, const TThumbData& photo, double scale)
+    {
+        m_jobs.push_back({index, photo.PrintFileJob(m_folder, scale, photo.DisplayName)});
+    }
 
     void Start()
     {
         m_done = std::make_unique<std::atomic<bool>[]>(m_jobs.size());
+        m_written = std::make_unique<bool[]>(m_jobs.size());
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const size_t count = std::min<size_t>({m_jobs.size(), cores, 4});
         for (size_t k = 0; k < count; ++k)
             m_threads.emplace_back([this] { Run(); });
     }
 
-    // Waits until the photo at index is prepared.
-    void Wait(int index)
+    // Waits until the photo at index is prepared: the file written, or null
+    // when not even the user's file could be copied.
+    const QString* Wait(int index)
     {
         const auto job = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const Job& j) { return j.index == index; });
         if (job == m_jobs.end())
-            return;
-        std::atomic<bool>& done = m_done[size_t(job - m_jobs.begin())];
+            return nullptr;
+        const size_t k = size_t(job - m_jobs.begin());
+        std::atomic<bool>& done = m_done[k];
         PumpEventsUntil([&done] { return done.load(std::memory_order_acquire); });
+        return m_written[k] ? &job->file.target : nullptr;
     }
 
 private:
     struct Job {
         int index;
-        TThumbData* photo;
-        double scale;
+        TPrintFileJob file;
     };
 
     void Run()
     {
         for (size_t k; (k = m_next.fetch_add(1)) < m_jobs.size();) {
-            const Job& job = m_jobs[k];
-            job.photo->PreparePrintFile(m_folder, job.scale, job.photo->DisplayName);
+            m_written[k] = WritePrintFileJob(m_jobs[k].file);
             m_done[k].store(true, std::memory_order_release);
         }
     }
@@ -84,6 +91,7 @@ private:
     const QString m_folder;
     std::vector<Job> m_jobs;
     std::unique_ptr<std::atomic<bool>[]> m_done;
+    std::unique_ptr<bool[]> m_written;
     std::atomic<size_t> m_next{0};
     std::vector<std::thread> m_threads;
 };
@@ -371,7 +379,7 @@ bool TOrderDispatch::Prepare(TServerConnector& connector, ISendingOrderDlg& prog
             if (quality > 0)
                 photo->JpegQuality = quality;
             steps[size_t(i)] = Step::Render;
-            workers.Add(i, photo, scale);
+            workers.Add(i, *photo, scale);
         }
     }
     workers.Start();
@@ -383,7 +391,8 @@ bool TOrderDispatch::Prepare(TServerConnector& connector, ISendingOrderDlg& prog
         if (steps[size_t(i)] == Step::Skip)
             continue;
         if (steps[size_t(i)] == Step::Render) {
-            workers.Wait(i);
+            if (const QString* written = workers.Wait(i))
+                photo->WorkPath = *written;
             if (InFolder(photo->WorkPath, temp))
                 m_temporaryFiles.append(photo->WorkPath);
         }

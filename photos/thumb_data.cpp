@@ -70,6 +70,12 @@ QString RenderFailure(const QString &source, const QString &target)
     return QStringLiteral("the file cannot be written into %1").arg(written.absolutePath());
 }
 
+// A copy keeps the user file's permissions; the working copy must be ours.
+void MakeOwnWorkingCopy(const QString &path)
+{
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+}
+
 uint64_t NextSerial()
 {
     static std::atomic<uint64_t> next{0};
@@ -472,25 +478,41 @@ bool TThumbData::PrepareFile(const QString &folder, bool copyAsIs, double scale,
     const QString target = PrintFileTarget(folder, name);
     if (!WritePrintFile(Path, target, copyAsIs, scale))
         return false;
-    // A copy keeps the user file's permissions; the working copy must be ours.
-    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    MakeOwnWorkingCopy(target);
     WorkPath = target;
     return true;
 }
 
+TPrintFileJob TThumbData::PrintFileJob(const QString &folder, double scale, const QString &name) const
+{
+    return TPrintFileJob{Path, PrintFileTarget(folder, name), scale, RenderParams()};
+}
+
 bool TThumbData::PreparePrintFile(const QString &folder, double scale, const QString &name)
 {
-    const bool rendered = PrepareFile(folder, false, scale, name);
+    const TPrintFileJob job = PrintFileJob(folder, scale, name);
+    if (!WritePrintFileJob(job))
+        return false;
+    WorkPath = job.target;
+    return true;
+}
+
+bool WritePrintFileJob(const TPrintFileJob &job)
+{
+    const bool rendered = zv::WritePrintFile(job.source, job.target, false, job.scale, job.params);
     if (rendered) {
-        QFile probe(WorkPath);
+        MakeOwnWorkingCopy(job.target);
+        QFile probe(job.target);
         if (probe.size() > 0 && probe.open(QIODevice::ReadOnly))
             return true;
     }
-    const QString target = PrintFileTarget(folder, name);
-    qWarning().noquote() << "print file" << target << "not rendered from" << Path << "("
-                         << (rendered ? QStringLiteral("it cannot be read back") : RenderFailure(Path, target))
+    qWarning().noquote() << "print file" << job.target << "not rendered from" << job.source << "("
+                         << (rendered ? QStringLiteral("it cannot be read back") : RenderFailure(job.source, job.target))
                          << "); the original goes instead";
-    return PrepareFile(folder, true, scale, name);
+    if (!zv::WritePrintFile(job.source, job.target, true, job.scale, job.params))
+        return false;
+    MakeOwnWorkingCopy(job.target);
+    return true;
 }
 
 void TThumbData::FitSize(int w, int h, int boxWidth, int boxHeight, int *fittedWidth, int *fittedHeight)

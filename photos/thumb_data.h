@@ -15,6 +15,21 @@ class QPainter;
 
 namespace zv {
 
+// A print file to write off the window thread: the photo's file, the target
+// and the edits, copied from the item on the window thread.
+struct TPrintFileJob {
+    QString source; // the user's file
+    QString target;
+    double scale = 1.0;
+    TRenderParams params;
+};
+
+// Writes the job's print file as PreparePrintFile does: rendered, or, when
+// that fails or cannot be read back, the user's file copied (the reason goes
+// to the log). Touches no photo item: any thread. False when even the copy
+// failed.
+bool WritePrintFileJob(const TPrintFileJob &job);
+
 // Print quality of a photo for a format.
 enum { kQualityUndetermined = 0, kQualityGood = 1, kQualityMedium = 2, kQualityPoor = 3 };
 
@@ -102,10 +117,12 @@ public:
     // Writes the print file into folder (named `name`, else after WorkPath)
     // and makes it WorkPath; false leaves WorkPath as it was.
     bool PrepareFile(const QString &folder, bool copyAsIs, double scale, const QString &name = QString());
-    // What the dispatch does: render, and when the result is missing,
-    // unreadable or empty, log why and copy the user's file instead. False
-    // only when even the copy failed.
+    // What the dispatch does (WritePrintFileJob), then WorkPath names the
+    // file written. False, WorkPath unchanged, only when even the copy failed.
     bool PreparePrintFile(const QString &folder, double scale, const QString &name = QString());
+    // PreparePrintFile's work for another thread; the window thread sets
+    // WorkPath to the job's target once it is written.
+    TPrintFileJob PrintFileJob(const QString &folder, double scale, const QString &name = QString()) const;
 
     static void FitSize(int w, int h, int boxWidth, int boxHeight, int *fittedWidth, int *fittedHeight);
 
