@@ -1,5 +1,7 @@
 #include "imaging/module/bitmap.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -96,28 +98,36 @@ void VerticalRow(const uchar *const *rows, const int16_t *w, int taps, int n, in
     }
 }
 
-using Lanes = int32_t __attribute__((vector_size(16)));
-
 ZV_CLONES
 void HorizontalRow(const int16_t *mid, const Taps &t, int dw, uint32_t *out)
 {
     constexpr int shift = kWeightBits + kMidBits;
     const int taps = t.taps;
-    const Lanes round = Lanes{} + (1 << (shift - 1));
+    const __m128i round = _mm_set1_epi32(1 << (shift - 1));
+    const __m128i zero = _mm_setzero_si128();
     for (int x = 0; x < dw; ++x) {
         const int16_t *w = &t.weights[size_t(x) * taps];
         const int16_t *src = mid + size_t(t.start[x]) * 4;
-        // The four bytes of a pixel in one vector: three scalar sums do not
-        // vectorise and took about 2.5 times as long.
-        Lanes sum{};
-        for (int k = 0; k < taps; ++k) {
-            const int16_t *p = src + k * 4;
-            sum += int32_t(w[k]) * Lanes{p[0], p[1], p[2], p[3]};
+        // Two taps per multiply-add: the four channels of two neighbours
+        // interleaved against their two weights, summed exactly in 32 bits.
+        // Widening every channel of every tap first took three times the
+        // instructions.
+        __m128i sum = zero;
+        int k = 0;
+        for (; k + 1 < taps; k += 2) {
+            const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(src + k * 4));
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(src + k * 4 + 4));
+            const __m128i pair = _mm_set1_epi32(int32_t(uint16_t(w[k])) | int32_t(uint32_t(uint16_t(w[k + 1])) << 16));
+            sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), pair));
         }
-        sum = (sum + round) >> shift;
-        sum = sum < 0 ? Lanes{} : sum;
-        sum = sum > 255 ? Lanes{} + 255 : sum;
-        out[x] = 0xff000000u | (uint32_t(sum[2]) << 16) | (uint32_t(sum[1]) << 8) | uint32_t(sum[0]);
+        if (k < taps) {
+            const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(src + k * 4));
+            sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi16(a, zero), _mm_set1_epi32(uint16_t(w[k]))));
+        }
+        sum = _mm_srai_epi32(_mm_add_epi32(sum, round), shift);
+        // Saturating packs clamp to 0..255.
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, sum), zero);
+        out[x] = 0xff000000u | (uint32_t(_mm_cvtsi128_si32(bytes)) & 0x00ffffffu);
     }
 }
 
