@@ -79,3 +79,15 @@ printf "peak memory: ours %s KB, vips resize %s KB (ratio %.2f)\n" "$ours_peak" 
 identify -format "print file %wx%h, " "$work/print.jpg"
 identify -verbose "$work/print.jpg" | grep -E "exif:(Make|Model|PixelXDimension)" | tr -s ' ' | tr '\n' ' '
 echo
+
+echo
+echo "== thumbnail floor: a 24 MP JPEG without EXIF thumbnail, the bare 1/8 DCT-scaled decode against ours (ms) =="
+plain=$(files_of jpg-plain | head -1)
+"$bench" floor "$plain" 9
+
+echo
+echo "== an order's preparation: 40 print files with edits, one worker against the dispatch's workers =="
+workers=$(nproc); ((workers > 4)) && workers=4
+mkdir -p "$work/order"
+for f in $(files_of jpg-plain) $(files_of jpg-exifthumb); do ln -s "$f" "$work/order/$(basename "$f")"; done
+for w in 1 "$workers" 1 "$workers"; do "$bench" prepare "$work/order" 40 "$w"; done
