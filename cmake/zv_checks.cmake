@@ -71,7 +71,8 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zv_check_core_layers)
 # ThreadSanitizer: everything the project compiles is instrumented; Qt and
 # the other system libraries are not, and cmake/tsan.supp names what of
 # theirs the sanitizer cannot follow. scripts/test builds only the threaded
-# tests this way (photo items, loader, imaging) in a folder of its own.
+# tests this way (photo items, loader, imaging, the dispatch with its
+# print-file workers) in a folder of its own.
 if(ZV_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
