@@ -1,5 +1,6 @@
 #include "dialogs/ui/web_browser_dlg.h"
 
+#include "app/cp1250.h"
 #include "app/settings.h"
 #include "app/string_table.h"
 #include "widgets/explorer.h"
@@ -119,10 +120,17 @@ void TWindowPaymentBrowser::SetNormalStyle()
     SetBrowserNoScroll(false);
 }
 
+QByteArray PaymentFormBody(const QString& formData)
+{
+    if (const auto bytes = cp1250::encode(formData))
+        return *bytes;
+    qWarning("Payment form data holds characters code page 1250 cannot hold; posted as UTF-8");
+    return formData.toUtf8();
+}
+
 void TWindowPaymentBrowser::Show(const QString& address, const QString& formData, const QString& title)
 {
-    // The form data is URL-encoded already: plain ASCII bytes.
-    TWebBrowserDlg dialog(address, formData.toLatin1(), title, m_parent);
+    TWebBrowserDlg dialog(address, PaymentFormBody(formData), title, m_parent);
     dialog.exec();
 }
 

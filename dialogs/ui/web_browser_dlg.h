@@ -65,6 +65,12 @@ private:
     QWidget* m_parent;
 };
 
+// The bytes a payment form is posted with: the services read the values
+// unencoded in code page 1250, so "Długa" must not reach them as "D?uga".
+// Text the code page cannot hold (the client page refuses it first) goes
+// as UTF-8 rather than with characters replaced.
+QByteArray PaymentFormBody(const QString& formData);
+
 class TWindowPaymentBrowser final : public IPaymentBrowser {
 public:
     explicit TWindowPaymentBrowser(QWidget* parent = nullptr) : m_parent(parent) {}

@@ -7,6 +7,7 @@
 #include "dialogs/ui/login_dlg.h"
 #include "dialogs/ui/remind_password_dlg.h"
 #include "dialogs/ui/select_lab_dlg.h"
+#include "dialogs/ui/web_browser_dlg.h"
 #include "dialogs/ui/window_dialog_factory.h"
 #include "net/error_log.h"
 #include "net/server_address.h"
@@ -247,6 +248,13 @@ TEST_F(AccountDialogsTest, FactoryMakesEveryWindow)
     EXPECT_NE(factory.MakePaymentBrowser(), nullptr);
     EXPECT_NE(factory.MakeOrderWizard(), nullptr);
     EXPECT_NE(factory.MakeSendingProgress(), nullptr);
+}
+
+TEST(PaymentFormBody, PolishLettersArePostedInCodePage1250)
+{
+    EXPECT_EQ(PaymentFormBody(QStringLiteral("p24_adres=ul. Długa 5&p24_miasto=Łódź")),
+              QByteArray("p24_adres=ul. D\xb3uga 5&p24_miasto=\xa3\xf3" "d\x9f"));
+    EXPECT_EQ(PaymentFormBody(QStringLiteral("a=\U0001F600")), QStringLiteral("a=\U0001F600").toUtf8());
 }
 
 } // namespace
