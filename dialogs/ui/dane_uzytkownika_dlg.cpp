@@ -2,6 +2,7 @@
 
 #include "app/string_table.h"
 #include "net/server_connector.h"
+#include "widgets/wait_cursor.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -56,11 +57,10 @@ void TDaneUzytkownikaDlg::ShowForUser(const QString& login, const QString& passw
         return;
     _ClientInfo info;
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const TWaitCursor wait;
         TServerConnector connector;
         if (!connector.GetClientInfo(login, password, info))
             info = _ClientInfo();
-        QApplication::restoreOverrideCursor();
     }
     TDaneUzytkownikaDlg dialog(info, parent);
     dialog.exec();

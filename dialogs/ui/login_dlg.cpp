@@ -4,6 +4,7 @@
 #include "app/string_table.h"
 #include "dialogs/ui/remind_password_dlg.h"
 #include "net/server_connector.h"
+#include "widgets/wait_cursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,12 +24,6 @@ constexpr int kNoUserName = 32803;
 constexpr int kRemindTooltip = 32852;
 constexpr int kReminderSent = 32850;
 constexpr int kNoSuchEmail = 32849;
-
-// The wait cursor for as long as a server request blocks the window.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -115,7 +110,7 @@ void TLoginDlg::initControls()
 
     QString showAll;
     {
-        WaitCursor wait;
+        TWaitCursor wait;
         TServerConnector connector;
         connector.GetConfigVal(QStringLiteral("SHOW_ALL_PROMOTION"), showAll);
         m_listMode = showAll == QLatin1String("1");
@@ -183,7 +178,7 @@ void TLoginDlg::onRemind()
         return;
     bool sent = false;
     {
-        WaitCursor wait;
+        TWaitCursor wait;
         TServerConnector connector;
         sent = connector.RemindPassword(remind.Email());
     }

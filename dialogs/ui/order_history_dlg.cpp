@@ -6,6 +6,7 @@
 #include "net/server_connector_base.h"
 #include "net/xml/xml_node.h"
 #include "order/zelvio_doc.h"
+#include "widgets/wait_cursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,15 +22,6 @@
 namespace zv {
 
 namespace {
-
-// The wait cursor for a blocking request.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QDateEdit* DatePicker(const char* name)
 {
@@ -159,7 +151,7 @@ QMap<QString, QString> TOrderHistoryDlg::RequestFields() const
 void TOrderHistoryDlg::LoadList()
 {
     {
-        WaitCursor wait;
+        TWaitCursor wait;
         m_orders.RemoveAll();
         m_actions.Fetch(RequestFields(), m_orders);
     }
@@ -222,7 +214,7 @@ void RunOrderHistory(TZelvioDoc& doc, QWidget* parent)
         return;
     _ClientInfo client;
     {
-        WaitCursor wait;
+        TWaitCursor wait;
         TServerConnectorBase connector;
         connector.GetClientInfo(doc.login, doc.password, client);
     }

@@ -8,6 +8,7 @@
 #include "order/price_list.h"
 #include "order/zelvio_doc.h"
 #include "photos/thumbs_array.h"
+#include "widgets/wait_cursor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,14 +26,6 @@
 namespace zv {
 
 namespace {
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QComboBox* AllList(const char* name)
 {
@@ -229,7 +222,7 @@ const QStringList& TOrderSummaryPage::Papers(const QString& formatId)
 
 void TOrderSummaryPage::OnInitDialog()
 {
-    WaitCursor wait;
+    TWaitCursor wait;
     m_currency = m_source.CurrencyName();
     m_source.GetKadrowania(m_crops);
     ApplyTotalsFont(m_prints, m_amount);
