@@ -1,5 +1,6 @@
-// The browser tests need a display (run them under xvfb-run) and the
-// settings Qt WebEngine must have before the application object exists.
+// Main of the tests that show the embedded browser (the browser tests, the
+// end-to-end window tests): they need a display (run them under xvfb-run)
+// and the settings Qt WebEngine must have before the application exists.
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -14,7 +15,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // Window placements are written to settings of the run's own.
+    // Window placements and the remembered login go to settings of the run's own.
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
