@@ -3,9 +3,21 @@
 // large JPEGs the way the folder tree does, and records the gaps between two
 // ticks of a 10 ms timer: during the folder change itself (listing, first
 // photo into the preview) and afterwards while the thumbnail loader decodes
-// every visible photo. Prints the longest and the median gap of each phase.
+// every visible photo. Prints the longest and the median gap of each phase,
+// what the window thread was dispatching during the longest gaps (with its
+// thread CPU time: a gap with little CPU is the scheduler, not our work) and
+// the peak memory after paging through the whole folder.
 //
-// usage: zv_bench_window [FOLDER]   (default: 60 made 24-megapixel JPEGs)
+// With --first-screen FOLDER it only shows the folder and times the first
+// screen: from the folder change to the last visible thumbnail painted. It
+// prints the visible files ("file PATH") so a script can hand the same files
+// to a reference tool (bench/run_first_screen.sh).
+//
+// With --grid the folder grid fills the window alone instead of the main
+// window's folder pane.
+//
+// usage: zv_bench_window [--first-screen] [--grid] [FOLDER]
+//        (default FOLDER: 60 made 24-megapixel JPEGs)
 
 #include "app/main_frame.h"
 #include "app/order_views_controller.h"
@@ -18,16 +30,91 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMetaEnum>
 #include <QPainter>
 #include <QScrollBar>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
+
+qint64 ThreadCpuUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// VmHWM of this process in KB.
+long PeakKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// Times every outermost event dispatch on the window thread, so a long gap
+// between ticks can be put down to what ran in it.
+class TimedApp : public QApplication {
+public:
+    using QApplication::QApplication;
+    struct Dispatch {
+        qint64 startUs, endUs, cpuUs;
+        QString what;
+    };
+    QElapsedTimer clock;
+    std::vector<Dispatch> log; // dispatches of 2 ms or more
+    QObject* watched = nullptr; // its paints are kept in lastPaintEndUs
+    qint64 lastPaintEndUs = -1;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!clock.isValid() || depth > 0 || QThread::currentThread() != thread()) {
+            ++depth;
+            const bool done = QApplication::notify(receiver, event);
+            --depth;
+            return done;
+        }
+        // Taken before: the receiver may delete itself (a single shot timer).
+        const QEvent::Type type = event->type();
+        const char* className = receiver->metaObject()->className();
+        const QString objectName = receiver->objectName();
+        const char* parentName = receiver->parent() ? receiver->parent()->metaObject()->className() : nullptr;
+        const qint64 start = clock.nsecsElapsed() / 1000;
+        const qint64 cpu0 = ThreadCpuUs();
+        ++depth;
+        const bool done = QApplication::notify(receiver, event);
+        --depth;
+        const qint64 end = clock.nsecsElapsed() / 1000;
+        if (receiver == watched && type == QEvent::Paint)
+            lastPaintEndUs = end;
+        if (end - start >= 2000) {
+            QString name = QString::fromLatin1(className);
+            if (!objectName.isEmpty())
+                name += QLatin1Char('"') + objectName + QLatin1Char('"');
+            if (parentName)
+                name += QLatin1String(" in ") + QString::fromLatin1(parentName);
+            log.push_back({start, end, ThreadCpuUs() - cpu0,
+                           name + QLatin1Char(' ') +
+                               QString::fromLatin1(QMetaEnum::fromType<QEvent::Type>().valueToKey(type))});
+        }
+        return done;
+    }
+
+private:
+    int depth = 0;
+};
 
 QString MakePhotos(const QString& folder, int count)
 {
@@ -59,13 +146,36 @@ struct Gaps {
 
 } // namespace
 
+// What the window thread dispatched during the gap that ended at endUs.
+void PrintGap(const TimedApp& app, qint64 endUs, qint64 gapUs)
+{
+    const qint64 startUs = endUs - gapUs;
+    std::printf("  gap of %.1f ms ending at %.1f ms:\n", gapUs / 1000.0, endUs / 1000.0);
+    qint64 covered = 0, cpu = 0;
+    for (const auto& d : app.log) {
+        const qint64 from = std::max(d.startUs, startUs), to = std::min(d.endUs, endUs);
+        if (to <= from)
+            continue;
+        covered += to - from;
+        cpu += d.cpuUs;
+        std::printf("    %6.1f ms (thread CPU %5.1f ms)  %s\n", (d.endUs - d.startUs) / 1000.0, d.cpuUs / 1000.0,
+                    qPrintable(d.what));
+    }
+    std::printf("    dispatches of 2 ms or more cover %.1f ms of it; the rest is the loop, short events "
+                "or waiting for the CPU\n",
+                covered / 1000.0);
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qunsetenv("ZELVIO_SERVER");
-    QApplication app(argc, argv);
+    TimedApp app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const bool firstScreen = args.removeAll(QStringLiteral("--first-screen")) > 0;
+    const bool lone = args.removeAll(QStringLiteral("--grid")) > 0;
     QTemporaryDir scratch;
-    QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    QString folder = args.isEmpty() ? QString() : args.first();
     if (folder.isEmpty()) {
         std::printf("making 60 photos of 6000 x 4000...\n");
         folder = MakePhotos(scratch.path(), 60);
@@ -81,42 +191,56 @@ int main(int argc, char** argv)
     zv::TMainFrame frame(&doc);
     frame.InitialUpdate({});
     frame.resize(1600, 1000);
-    frame.show();
+    // --grid: a folder grid alone fills the 1600 x 1000 window.
+    zv::TThumbsDir loneGrid;
+    if (lone) {
+        loneGrid.resize(1600, 1000);
+        loneGrid.show();
+    } else {
+        frame.show();
+    }
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 500)
         app.processEvents();
+    const long baseKb = PeakKb();
+    zv::TThumbsDir* grid = lone ? &loneGrid : frame.FolderView()->Grid();
+    app.watched = grid->viewport();
 
-    // Every gap with the time its tick came; classified once the change ends.
+    // Every gap (us) with the time its tick came; classified once the change ends.
     std::vector<std::pair<qint64, qint64>> ticks;
-    QElapsedTimer clock;
+    QElapsedTimer& clock = app.clock;
     qint64 last = 0;
     QTimer ticker;
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
+        const qint64 now = clock.nsecsElapsed() / 1000;
         ticks.push_back({now, now - last});
         last = now;
     });
 
     bool idle = false;
-    QObject::connect(frame.FolderView()->Grid(), &zv::TThumbsCtrl::loaderIdle, [&] { idle = true; });
+    QObject::connect(grid, &zv::TThumbsCtrl::loaderIdle, [&] { idle = true; });
     clock.start();
     ticker.start();
     // The folder change runs as the tree's signal would run it: from the loop.
-    qint64 changeEnd = -1;
+    qint64 changeStart = -1, changeEnd = -1;
     QTimer::singleShot(50, [&] {
-        const qint64 start = clock.elapsed();
-        frame.Controller()->ShowFolder(folder);
-        changeEnd = clock.elapsed();
+        changeStart = clock.nsecsElapsed() / 1000;
+        if (lone) {
+            grid->SetItems(nullptr, true);
+            grid->ScanFolder(folder);
+        } else {
+            frame.Controller()->ShowFolder(folder);
+        }
+        changeEnd = clock.nsecsElapsed() / 1000;
         idle = false; // an idle before now belongs to the empty collection
-        std::printf("folder change (listing, first photo into the preview): %lld ms\n",
-                    (long long)(changeEnd - start));
+        std::printf(lone ? "folder change (listing): %.1f ms\n"
+                         : "folder change (listing, first photo into the preview): %.1f ms\n",
+                    (changeEnd - changeStart) / 1000.0);
     });
     while (changeEnd < 0)
         app.processEvents(QEventLoop::WaitForMoreEvents);
-    // Then the user pages down through the folder while it loads.
-    zv::TThumbsDir* grid = frame.FolderView()->Grid();
     auto allLoaded = [grid] {
         zv::TThumbsArray* items = grid->Items();
         for (int i = 0; items && i < items->GetSize(); ++i)
@@ -124,34 +248,92 @@ int main(int argc, char** argv)
                 return false;
         return true;
     };
-    while (clock.elapsed() - changeEnd < 120000) {
-        while (!idle && clock.elapsed() - changeEnd < 120000)
+    const qint64 limitUs = 120000000;
+    auto waitIdle = [&] {
+        while (!idle && clock.nsecsElapsed() / 1000 - changeEnd < limitUs)
             app.processEvents(QEventLoop::WaitForMoreEvents);
+    };
+
+    if (firstScreen) {
+        waitIdle();
+        const qint64 idleAt = clock.nsecsElapsed() / 1000;
+        // The repaint the last install asked for.
+        QElapsedTimer flush;
+        flush.start();
+        while (flush.elapsed() < 300)
+            app.processEvents();
+        const QList<int> visible = grid->GridLayout().VisibleIndexes();
+        int loaded = 0;
+        for (int index : visible) {
+            const zv::TThumbData* item = grid->Items()->GetAt(index);
+            loaded += item->Loaded ? 1 : 0;
+            std::printf("file %s\n", qPrintable(item->WorkPath));
+        }
+        const qint64 drawn = std::max(idleAt, std::min(app.lastPaintEndUs, idleAt + 300000));
+        std::printf("first screen: %d of %d visible thumbnails loaded; loader idle after %.1f ms, "
+                    "last paint of the grid %.1f ms after the folder change began\n",
+                    loaded, int(visible.size()), (idleAt - changeStart) / 1000.0,
+                    (drawn - changeStart) / 1000.0);
+        std::printf("first-screen-ms %.1f visible %d grid %dx%d\n", (drawn - changeStart) / 1000.0,
+                    int(visible.size()), grid->viewport()->width(), grid->viewport()->height());
+        frame.hide();
+        return loaded == visible.size() ? 0 : 1;
+    }
+
+    // Then the user pages down through the folder while it loads.
+    while (clock.nsecsElapsed() / 1000 - changeEnd < limitUs) {
+        waitIdle();
         if (allLoaded() || grid->verticalScrollBar()->value() >= grid->verticalScrollBar()->maximum())
             break;
         idle = false;
         grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
     }
-    const qint64 loadEnd = clock.elapsed();
+    const qint64 loadEnd = clock.nsecsElapsed() / 1000;
     ticker.stop();
 
     Gaps change, loading;
+    std::vector<std::pair<qint64, qint64>> loadingTicks;
     for (const auto& [at, gap] : ticks) {
-        if (at < changeEnd - 0)
+        if (at < changeEnd)
             continue; // before the change: the window settling
         // The first tick after the change closes the gap that holds it.
-        (change.ms.empty() ? change : loading).ms.push_back(gap);
+        if (change.ms.empty()) {
+            change.ms.push_back(gap / 1000);
+        } else {
+            loading.ms.push_back(gap / 1000);
+            loadingTicks.push_back({at, gap});
+        }
     }
 
     int loaded = 0;
-    zv::TThumbsArray* items = frame.FolderView()->Grid()->Items();
+    zv::TThumbsArray* items = grid->Items();
     for (int i = 0; items && i < items->GetSize(); ++i)
         loaded += items->GetAt(i)->Loaded ? 1 : 0;
-    std::printf("photos: %d, thumbnails loaded (%d, paging down) in %lld ms%s\n",
-                items ? items->GetSize() : 0, loaded, (long long)(loadEnd - changeEnd), idle ? "" : " (not finished)");
+    std::printf("photos: %d, thumbnails loaded (%d, paging down) in %.0f ms%s\n", items ? items->GetSize() : 0,
+                loaded, (loadEnd - changeEnd) / 1000.0, idle ? "" : " (not finished)");
     std::printf("the gap that holds the change: %lld ms\n", (long long)change.Longest());
     std::printf("ticks of a 10 ms timer while loading: longest gap %lld ms, median %lld ms (%zu ticks)\n",
                 (long long)loading.Longest(), (long long)loading.Median(), loading.ms.size());
+    std::sort(loadingTicks.begin(), loadingTicks.end(),
+              [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::printf("the three longest gaps while loading:\n");
+    for (size_t i = 0; i < loadingTicks.size() && i < 3; ++i)
+        PrintGap(app, loadingTicks[i].first, loadingTicks[i].second);
+    // Where the window thread's time went while loading, by kind of dispatch.
+    std::vector<std::pair<QString, std::pair<qint64, int>>> kinds;
+    for (const auto& d : app.log) {
+        if (d.startUs < changeEnd)
+            continue;
+        auto it = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == d.what; });
+        if (it == kinds.end())
+            kinds.push_back({d.what, {0, 0}}), it = kinds.end() - 1;
+        it->second.first = std::max(it->second.first, d.endUs - d.startUs);
+        ++it->second.second;
+    }
+    std::printf("dispatches of 2 ms or more while loading (longest, count):\n");
+    for (const auto& [what, stat] : kinds)
+        std::printf("  %6.1f ms x%-4d %s\n", stat.first / 1000.0, stat.second, qPrintable(what));
+    std::printf("peak memory (VmHWM): %ld KB before the folder, %ld KB after paging through it\n", baseKb, PeakKb());
     frame.hide();
     return 0;
 }
