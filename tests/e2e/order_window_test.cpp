@@ -1,12 +1,15 @@
 // An order made and sent through the real windows against the reference
-// server: the start of work's login and pickup point, photos of a folder in
-// two formats, a crop frame dragged and a red eye marked in the preview,
-// colours changed in the colour dialog, the wizard's two pages, the sending
-// window, the payment page with the form data the server received; then the
-// order history loading the order back and completing another one whose
-// files the server refused. The store ends with every prepared file, byte
-// for byte.
+// server: the start of work's login and pickup point, photos of a folder
+// clicked in the main window's folder grid and added in two formats through
+// the formats bar and the folder view's add button, a crop frame dragged and
+// a red eye marked in the preview, colours changed in the colour dialog, the
+// wizard's two pages, the sending window, the payment page with the form
+// data the server received; then the order history loading the order back
+// and completing another one whose files the server refused. The store ends
+// with every prepared file, byte for byte.
 
+#include "app/main_frame.h"
+#include "app/order_views_controller.h"
 #include "dialogs/ui/client_summary.h"
 #include "dialogs/ui/image_summary.h"
 #include "dialogs/ui/order_history_dlg.h"
@@ -16,6 +19,9 @@
 #include "dialogs/ui/web_browser_dlg.h"
 #include "dialogs/ui/window_dialog_factory.h"
 #include "imaging/ui/thumb_preview.h"
+#include "photos/ui/dir_thumbs_list_view.h"
+#include "photos/ui/thumbs_dir.h"
+#include "photos/ui/thumbs_editor.h"
 #include "app/settings.h"
 #include "tests/order/dispatch_support.h"
 #include "widgets/explorer.h"
@@ -27,11 +33,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWebEnginePage>
 
 #include <functional>
@@ -201,10 +209,67 @@ TEST_F(WindowOrderTest, OrderGoesThroughTheWindowsAndIsCompletedFromTheHistory)
     ASSERT_TRUE(WritePicture(folder + "/oczy.jpg", 1600, 1200, 13));
     const QStringList files = ListPictureFiles(folder);
     ASSERT_EQ(files.size(), 3);
-    for (const QString& name : files) {
-        const QString file = QFileInfo(name).isAbsolute() ? name : folder + u'/' + name;
-        ASSERT_TRUE(m_doc->SetQuantity(file, 1, 2)) << file.toStdString();
-        ASSERT_TRUE(m_doc->SetQuantity(file, 2, 1)) << file.toStdString();
+    {
+        // In the main window as a customer does it: the folder chosen, its
+        // three photos clicked in the folder grid, one click on a format's
+        // button, the add button in the folder view with that format chosen
+        // in its drop-down, one click on another format's button.
+        TMainFrame frame(m_doc.get());
+        frame.InitialUpdate(TMainFrame::ReadViewStart());
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        frame.Controller()->ShowFolder(folder);
+        QTest::qWait(50);
+
+        auto* grid = frame.findChild<TThumbsDir*>(QStringLiteral("TThumbsDir"));
+        ASSERT_TRUE(grid && grid->Items());
+        ASSERT_EQ(grid->Items()->GetSize(), 3);
+        ASSERT_TRUE(grid->isVisible());
+        for (int i = 0; i < 3; ++i) {
+            const QRect cell = grid->CellRect(i);
+            ASSERT_TRUE(grid->viewport()->rect().contains(cell.center())) << i;
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                              cell.center());
+        }
+        ASSERT_EQ(grid->SelectedIndexes(), (QList<int>{0, 1, 2}));
+        EXPECT_EQ(m_doc->photos().GetSize(), 0);
+
+        auto* first = frame.findChild<QPushButton*>(QStringLiteral("20005"));
+        auto* second = frame.findChild<QPushButton*>(QStringLiteral("20010"));
+        ASSERT_TRUE(first && second);
+        ASSERT_TRUE(first->isVisible() && first->isEnabled());
+        QTest::mouseClick(first, Qt::LeftButton);
+        ASSERT_EQ(m_doc->photos().GetSize(), 3);
+
+        auto* formats = frame.FolderView()->findChild<QMenu*>(QStringLiteral("formatMenu"));
+        auto* add = frame.FolderView()->findChild<QToolButton*>(QStringLiteral("32774"));
+        ASSERT_TRUE(formats && add);
+        ASSERT_GT(formats->actions().size(), 2);
+        formats->actions().at(1)->trigger();
+        EXPECT_EQ(frame.FolderView()->ChosenFormat(), 1);
+        EXPECT_EQ(add->text(), m_doc->priceList().GetAt(1).name);
+        frame.UpdateCommandUI();
+        ASSERT_TRUE(add->isEnabled());
+        QTest::mouseClick(add, Qt::LeftButton);
+
+        ASSERT_TRUE(second->isEnabled());
+        QTest::mouseClick(second, Qt::LeftButton);
+
+        ASSERT_EQ(m_doc->photos().GetSize(), 3);
+        for (const QString& name : files) {
+            const QString file = QFileInfo(name).isAbsolute() ? name : folder + u'/' + name;
+            const TThumbData* photo = m_doc->photos().Find(file);
+            ASSERT_TRUE(photo) << file.toStdString();
+            EXPECT_EQ(photo->GetQuantity(0), 0) << file.toStdString();
+            EXPECT_EQ(photo->GetQuantity(1), 2) << file.toStdString();
+            EXPECT_EQ(photo->GetQuantity(2), 1) << file.toStdString();
+        }
+        // The order grid shows them.
+        QTest::qWait(50);
+        auto* orderGrid = frame.View()->OrderGrid();
+        ASSERT_TRUE(orderGrid && orderGrid->Items());
+        EXPECT_EQ(orderGrid->Items()->GetSize(), 3);
+        EXPECT_EQ(grid->SelectedIndexes(), (QList<int>{0, 1, 2}));
     }
     TThumbData* sea = m_doc->photos().GetAt(m_doc->photos().IndexOf(folder + "/morze.jpg"));
     TThumbData* eyes = m_doc->photos().GetAt(m_doc->photos().IndexOf(folder + "/oczy.jpg"));
