@@ -4,9 +4,12 @@
 // ticks of a 10 ms timer: during the folder change itself (listing, first
 // photo into the preview) and afterwards while the thumbnail loader decodes
 // every visible photo. Prints the longest and the median gap of each phase,
-// what the window thread was dispatching during the longest gaps (with its
-// thread CPU time: a gap with little CPU is the scheduler, not our work) and
-// the peak memory after paging through the whole folder.
+// what the window thread was dispatching during the longest gaps and the
+// peak memory after paging through the whole folder. For each long gap it
+// also gives the window thread's own CPU time, its wait for a CPU on the
+// run queue, what a watcher saw it doing 30 ms in, and the machine's steal
+// time: a gap with neither CPU nor run-queue wait while "running" is the
+// hypervisor, not our work.
 //
 // With --first-screen FOLDER it only shows the folder and times the first
 // screen: from the folder change to the last visible thumbnail painted. It
@@ -40,7 +43,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +62,28 @@ qint64 ThreadCpuUs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// Time this thread has spent runnable but waiting for a CPU, in us.
+qint64 RunQueueWaitUs()
+{
+    std::ifstream stat("/proc/thread-self/schedstat");
+    long long run = 0, wait = 0;
+    stat >> run >> wait;
+    return wait / 1000;
+}
+
+// Steal time of the whole machine (the hypervisor ran something else on
+// our CPUs), in ms; /proc/stat counts in 10 ms units.
+qint64 StealMs()
+{
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    long long v[8] = {};
+    stat >> cpu;
+    for (long long& x : v)
+        stat >> x;
+    return v[7] * 10;
 }
 
 // VmHWM of this process in KB.
@@ -72,15 +105,17 @@ public:
     struct Dispatch {
         qint64 startUs, endUs, cpuUs;
         QString what;
+        bool nested; // a paint within an outer dispatch (the window's repaint)
     };
     QElapsedTimer clock;
-    std::vector<Dispatch> log; // dispatches of 2 ms or more
+    std::vector<Dispatch> log; // outermost dispatches and paints of 2 ms or more
     QObject* watched = nullptr; // its paints are kept in lastPaintEndUs
     qint64 lastPaintEndUs = -1;
 
     bool notify(QObject* receiver, QEvent* event) override
     {
-        if (!clock.isValid() || depth > 0 || QThread::currentThread() != thread()) {
+        if (!clock.isValid() || (depth > 0 && event->type() != QEvent::Paint) ||
+            QThread::currentThread() != thread()) {
             ++depth;
             const bool done = QApplication::notify(receiver, event);
             --depth;
@@ -93,6 +128,7 @@ public:
         const char* parentName = receiver->parent() ? receiver->parent()->metaObject()->className() : nullptr;
         const qint64 start = clock.nsecsElapsed() / 1000;
         const qint64 cpu0 = ThreadCpuUs();
+        const bool nested = depth > 0;
         ++depth;
         const bool done = QApplication::notify(receiver, event);
         --depth;
@@ -107,7 +143,8 @@ public:
                 name += QLatin1String(" in ") + QString::fromLatin1(parentName);
             log.push_back({start, end, ThreadCpuUs() - cpu0,
                            name + QLatin1Char(' ') +
-                               QString::fromLatin1(QMetaEnum::fromType<QEvent::Type>().valueToKey(type))});
+                               QString::fromLatin1(QMetaEnum::fromType<QEvent::Type>().valueToKey(type)),
+                           nested});
         }
         return done;
     }
@@ -147,19 +184,21 @@ struct Gaps {
 } // namespace
 
 // What the window thread dispatched during the gap that ended at endUs.
-void PrintGap(const TimedApp& app, qint64 endUs, qint64 gapUs)
+void PrintGap(const TimedApp& app, qint64 endUs, qint64 gapUs, std::pair<qint64, qint64> cpuWait)
 {
     const qint64 startUs = endUs - gapUs;
-    std::printf("  gap of %.1f ms ending at %.1f ms:\n", gapUs / 1000.0, endUs / 1000.0);
-    qint64 covered = 0, cpu = 0;
+    std::printf("  gap of %.1f ms ending at %.1f ms; the window thread ran %.1f ms of it and waited for a CPU "
+                "%.1f ms:\n",
+                gapUs / 1000.0, endUs / 1000.0, cpuWait.first / 1000.0, cpuWait.second / 1000.0);
+    qint64 covered = 0;
     for (const auto& d : app.log) {
         const qint64 from = std::max(d.startUs, startUs), to = std::min(d.endUs, endUs);
         if (to <= from)
             continue;
-        covered += to - from;
-        cpu += d.cpuUs;
-        std::printf("    %6.1f ms (thread CPU %5.1f ms)  %s\n", (d.endUs - d.startUs) / 1000.0, d.cpuUs / 1000.0,
-                    qPrintable(d.what));
+        if (!d.nested)
+            covered += to - from;
+        std::printf("%s%6.1f ms (thread CPU %5.1f ms)  %s\n", d.nested ? "      within: " : "    ",
+                    (d.endUs - d.startUs) / 1000.0, d.cpuUs / 1000.0, qPrintable(d.what));
     }
     std::printf("    dispatches of 2 ms or more cover %.1f ms of it; the rest is the loop, short events "
                 "or waiting for the CPU\n",
@@ -207,8 +246,35 @@ int main(int argc, char** argv)
     zv::TThumbsDir* grid = lone ? &loneGrid : frame.FolderView()->Grid();
     app.watched = grid->viewport();
 
-    // Every gap (us) with the time its tick came; classified once the change ends.
+    // Every gap (us) with the time its tick came; classified once the change
+    // ends. The window thread's CPU time in each gap tells work from waiting.
     std::vector<std::pair<qint64, qint64>> ticks;
+    std::map<qint64, std::pair<qint64, qint64>> cpuOfGap; // tick time -> thread CPU, run-queue wait (us)
+    std::map<qint64, qint64> stealOfGap; // tick time -> machine steal (ms)
+    qint64 lastCpu = ThreadCpuUs(), lastWait = RunQueueWaitUs(), lastSteal = StealMs();
+    // A watcher looks at the window thread 30 ms into a gap: what the kernel
+    // has it doing (syscall number, wait channel), keyed by the gap's start.
+    std::atomic<qint64> lastTickUs{0};
+    std::atomic<bool> watching{true};
+    std::mutex seenMutex;
+    std::map<qint64, std::string> seenInGap;
+    const long windowTid = syscall(SYS_gettid);
+    std::thread watcher([&] {
+        qint64 sampled = -1;
+        while (watching) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            const qint64 tick = lastTickUs;
+            if (tick == sampled || !app.clock.isValid() || app.clock.nsecsElapsed() / 1000 - tick < 30000)
+                continue;
+            sampled = tick;
+            const std::string task = "/proc/self/task/" + std::to_string(windowTid);
+            std::string call, wchan;
+            std::getline(std::ifstream(task + "/syscall"), call);
+            std::getline(std::ifstream(task + "/wchan"), wchan);
+            std::lock_guard lock(seenMutex);
+            seenInGap[tick] = "syscall " + call.substr(0, call.find(' ')) + ", wchan " + wchan;
+        }
+    });
     QElapsedTimer& clock = app.clock;
     qint64 last = 0;
     QTimer ticker;
@@ -217,6 +283,15 @@ int main(int argc, char** argv)
         const qint64 now = clock.nsecsElapsed() / 1000;
         ticks.push_back({now, now - last});
         last = now;
+        lastTickUs = now;
+        const qint64 cpu = ThreadCpuUs();
+        const qint64 wait = RunQueueWaitUs();
+        cpuOfGap[now] = {cpu - lastCpu, wait - lastWait};
+        lastCpu = cpu;
+        lastWait = wait;
+        const qint64 steal = StealMs();
+        stealOfGap[now] = steal - lastSteal;
+        lastSteal = steal;
     });
 
     bool idle = false;
@@ -276,6 +351,8 @@ int main(int argc, char** argv)
                     (drawn - changeStart) / 1000.0);
         std::printf("first-screen-ms %.1f visible %d grid %dx%d\n", (drawn - changeStart) / 1000.0,
                     int(visible.size()), grid->viewport()->width(), grid->viewport()->height());
+        watching = false;
+        watcher.join();
         frame.hide();
         return loaded == visible.size() ? 0 : 1;
     }
@@ -290,6 +367,8 @@ int main(int argc, char** argv)
     }
     const qint64 loadEnd = clock.nsecsElapsed() / 1000;
     ticker.stop();
+    watching = false;
+    watcher.join();
 
     Gaps change, loading;
     std::vector<std::pair<qint64, qint64>> loadingTicks;
@@ -318,15 +397,23 @@ int main(int argc, char** argv)
               [](const auto& a, const auto& b) { return a.second > b.second; });
     std::printf("the three longest gaps while loading:\n");
     for (size_t i = 0; i < loadingTicks.size() && i < 3; ++i)
-        PrintGap(app, loadingTicks[i].first, loadingTicks[i].second);
+    {
+        PrintGap(app, loadingTicks[i].first, loadingTicks[i].second, cpuOfGap[loadingTicks[i].first]);
+        const auto seen = seenInGap.find(loadingTicks[i].first - loadingTicks[i].second);
+        if (seen != seenInGap.end())
+            std::printf("    30 ms into the gap the window thread was in %s\n", seen->second.c_str());
+        std::printf("    steal time of the machine's CPUs in the gap: %lld ms (10 ms units)\n",
+                    (long long)stealOfGap[loadingTicks[i].first]);
+    }
     // Where the window thread's time went while loading, by kind of dispatch.
     std::vector<std::pair<QString, std::pair<qint64, int>>> kinds;
     for (const auto& d : app.log) {
         if (d.startUs < changeEnd)
             continue;
-        auto it = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == d.what; });
+        const QString what = d.nested ? QLatin1String("within: ") + d.what : d.what;
+        auto it = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == what; });
         if (it == kinds.end())
-            kinds.push_back({d.what, {0, 0}}), it = kinds.end() - 1;
+            kinds.push_back({what, {0, 0}}), it = kinds.end() - 1;
         it->second.first = std::max(it->second.first, d.endUs - d.startUs);
         ++it->second.second;
     }
