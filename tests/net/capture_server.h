@@ -17,21 +17,28 @@
 
 namespace zv::test {
 
+// A listening socket on a free loopback port; the port goes to *port.
+inline int ListenOnLoopback(int backlog, int* port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(fd, backlog);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    *port = ntohs(addr.sin_port);
+    return fd;
+}
+
 class CaptureServer {
 public:
     explicit CaptureServer(QByteArray reply = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"
                                               "<r><ReturnValue code=\"0\"/></r>")
         : m_reply(std::move(reply))
     {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        listen(m_listen, 8);
-        socklen_t len = sizeof addr;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
+        m_listen = ListenOnLoopback(8, &m_port);
         m_thread = std::thread([this] { Run(); });
     }
     ~CaptureServer()
