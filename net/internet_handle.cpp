@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace zv {
 
@@ -21,6 +22,69 @@ void GlobalInit()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+thread_local ITransferWait* t_transferWait = nullptr;
+
+// Runs a prepared transfer. With a waiter installed for this thread the
+// transfer runs in slices of at most kWaitSliceMs, the waiter being told
+// between them; otherwise in one blocking call.
+CURLcode Perform(CURL* easy)
+{
+    constexpr int kWaitSliceMs = 30;
+    ITransferWait* wait = t_transferWait;
+    if (!wait)
+        return curl_easy_perform(easy);
+
+    CURLM* multi = curl_multi_init();
+    if (!multi)
+        return CURLE_OUT_OF_MEMORY;
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multiGuard(multi, &curl_multi_cleanup);
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastMove = start;
+    curl_off_t lastBytes = 0;
+    CURLcode result = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left))
+                if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+                    result = message->data.result;
+            break;
+        }
+        curl_off_t down = 0;
+        curl_off_t up = 0;
+        curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
+        curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
+        const Clock::time_point now = Clock::now();
+        if (down + up != lastBytes) {
+            lastBytes = down + up;
+            lastMove = now;
+        }
+        TransferWaitState state;
+        state.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
+        state.quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastMove);
+        if (!wait->Waiting(state)) {
+            result = CURLE_OPERATION_TIMEDOUT;
+            break;
+        }
+        if (curl_multi_poll(multi, nullptr, 0, kWaitSliceMs, nullptr) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi, easy);
+    wait->Done();
+    return result;
 }
 
 QByteArray HeaderName(const QByteArray& line)
@@ -72,6 +136,11 @@ QByteArray PercentPath(const QByteArray& path)
 }
 
 } // namespace
+
+ITransferWait* SetThreadTransferWait(ITransferWait* wait)
+{
+    return std::exchange(t_transferWait, wait);
+}
 
 const TransferTimeouts& CurrentTransferTimeouts()
 {
@@ -289,7 +358,7 @@ void CHttpFile::SendRequest(const QByteArray& body)
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
 
     Notify(kInternetStatusSendingRequest);
-    const CURLcode rc = curl_easy_perform(easy);
+    const CURLcode rc = Perform(easy);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
     long status = 0;
@@ -379,7 +448,7 @@ CFtpConnection::CFtpConnection(const CInternetSession& session, QByteArray host,
     curl_easy_setopt(m_easy, CURLOPT_USERNAME, m_user.constData());
     curl_easy_setopt(m_easy, CURLOPT_PASSWORD, m_password.constData());
     curl_easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
-    const CURLcode rc = curl_easy_perform(m_easy);
+    const CURLcode rc = Perform(m_easy);
     curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, nullptr);
     if (rc != CURLE_OK)
         throw fail(long(rc), QByteArray(errorText));
@@ -420,7 +489,7 @@ void CFtpConnection::UploadFile(const QString& localPath, const QByteArray& remo
     curl_easy_setopt(m_easy, CURLOPT_READDATA, &feed);
     curl_easy_setopt(m_easy, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR));
     curl_easy_setopt(m_easy, CURLOPT_TRANSFERTEXT, 0L);
-    const CURLcode rc = curl_easy_perform(m_easy);
+    const CURLcode rc = Perform(m_easy);
     curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, nullptr);
     if (rc != CURLE_OK || feed.failed)
         throw fail(long(rc), QByteArray(errorText));

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -43,6 +44,25 @@ struct TransferTimeouts {
 const TransferTimeouts& CurrentTransferTimeouts();
 // Tests shorten the limits; applies to transfers started afterwards.
 void SetTransferTimeoutsForTesting(const TransferTimeouts& timeouts);
+
+// Where a thread wants to stay alive while its transfers wait (the window
+// thread keeps painting), it installs a waiter: its transfers then run in
+// short slices and Waiting is called between them, about every 30 ms and
+// never from inside a library callback. Returning false gives the transfer
+// up; it fails as timed out. Done follows every transfer that was waited on.
+struct TransferWaitState {
+    std::chrono::milliseconds elapsed{0}; // since the transfer began
+    std::chrono::milliseconds quiet{0};   // since a byte last moved either way
+};
+class ITransferWait {
+public:
+    virtual ~ITransferWait() = default;
+    virtual bool Waiting(const TransferWaitState& state) = 0;
+    virtual void Done() = 0;
+};
+// Installs wait (not owned; null: none) for the calling thread's transfers
+// and returns the one it replaces.
+ITransferWait* SetThreadTransferWait(ITransferWait* wait);
 
 // Header codes understood by CHttpFile::QueryInfo.
 enum class HttpQuery : unsigned { ContentType = 1, StatusCode = 19, ContentDisposition = 47 };

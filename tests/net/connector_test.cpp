@@ -11,12 +11,15 @@
 #include "tests/net/labserver_process.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 
 namespace zv {
@@ -59,16 +62,7 @@ protected:
     // Sets a fault switch of the server.
     static void Control(const QByteArray& query)
     {
-        THttpClient client;
-        ASSERT_TRUE(client.Open(s_server->BaseAddress() + "control"));
-        for (const QByteArray& pair : query.split('&')) {
-            const auto kv = pair.split('=');
-            client.AddParam(QString::fromLatin1(kv.value(0)), QString::fromLatin1(kv.value(1)));
-        }
-        ASSERT_TRUE(client.Send());
-        QByteArray text;
-        ASSERT_TRUE(client.ReadReply(text));
-        ASSERT_EQ(text, "ok\n") << query.constData();
+        ASSERT_TRUE(s_server->Control(QString::fromLatin1(query))) << query.constData();
     }
     QByteArray Log() const { return ReadAll(m_folder.filePath("error.log")); }
 
@@ -333,6 +327,72 @@ TEST_F(LabServerTest, SlowButSteadyReplyStillArrives)
     EXPECT_EQ(value, "PLN");
 }
 
+// A thread that installs a waiter is told while its commands wait, often
+// enough to paint, and can give a command up.
+class RecordingWait final : public ITransferWait {
+public:
+    explicit RecordingWait(std::chrono::milliseconds quietLimit) : m_quietLimit(quietLimit)
+    {
+        m_previous = SetThreadTransferWait(this);
+    }
+    ~RecordingWait() override { SetThreadTransferWait(m_previous); }
+    bool Waiting(const TransferWaitState& state) override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (calls > 0)
+            longestGap = std::max(longestGap, now - m_last);
+        m_last = now;
+        ++calls;
+        longestQuiet = std::max(longestQuiet, state.quiet);
+        return state.quiet < m_quietLimit;
+    }
+    void Done() override { ++done; }
+
+    int calls = 0;
+    int done = 0;
+    std::chrono::steady_clock::duration longestGap{};
+    std::chrono::milliseconds longestQuiet{0};
+
+private:
+    ITransferWait* m_previous = nullptr;
+    std::chrono::milliseconds m_quietLimit;
+    std::chrono::steady_clock::time_point m_last;
+};
+
+TEST_F(LabServerTest, WaiterIsToldWhileACommandWaitsAndCanGiveItUp)
+{
+    using namespace std::chrono_literals;
+    SetTransferTimeoutsForTesting({5, 1, 30});
+    {
+        // The pickup points' reply in 64-byte pieces 100 ms apart.
+        Control("fault=slow&n=100");
+        RecordingWait wait(10s);
+        TServerConnector c;
+        std::vector<_LabInfo> labs;
+        EXPECT_TRUE(c.GetLaboratories(QStringLiteral(""), labs));
+        EXPECT_FALSE(labs.empty());
+        EXPECT_GT(wait.calls, 10);
+        EXPECT_LT(wait.longestGap, 200ms) << "the library alone reports about once a second";
+        EXPECT_LT(wait.longestQuiet, 1s);
+        EXPECT_EQ(wait.done, 1);
+    }
+    {
+        // Half a reply, then nothing: given up by the waiter long before
+        // the transfer's own 30 s limit.
+        Control("fault=stall");
+        RecordingWait wait(400ms);
+        TServerConnector c;
+        QString value;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(c.GetConfigVal("CURRENCY_NAME", value));
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_GE(wait.longestQuiet, 400ms);
+        EXPECT_EQ(wait.done, 1);
+        EXPECT_TRUE(Log().contains("GetConfigVal")) << Log().constData();
+    }
+}
+
 TEST_F(LabServerTest, ErrorLogFirstEntryOfARunReplacesTheFile)
 {
     QFile old(m_folder.filePath("error.log"));
@@ -467,8 +527,9 @@ TEST_P(CommandFacts, AreKeptApart)
     EXPECT_EQ(facts.http.transportMessage.isEmpty(), c.transported);
     EXPECT_EQ(facts.http.status, c.status);
     EXPECT_EQ(facts.returnCode.isNull(), c.returnCode == nullptr);
-    if (c.returnCode)
+    if (c.returnCode) {
         EXPECT_EQ(facts.returnCode, QByteArray(c.returnCode));
+    }
     EXPECT_EQ(facts.Succeeded(), c.success);
 }
 

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <curl/curl.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -116,6 +118,22 @@ public:
         m_pid = -1;
         m_exit = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return m_exit;
+    }
+
+    // GET /control: changes the server's fault switches (see labserver/faults.h).
+    bool Control(const QString& query) const
+    {
+        CURL* curl = curl_easy_init();
+        if (!curl)
+            return false;
+        const QByteArray url = (BaseAddress() + "control?" + query).toLatin1();
+        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
+        const CURLcode rc = curl_easy_perform(curl);
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_cleanup(curl);
+        return rc == CURLE_OK && status == 200;
     }
 
     int Port() const { return m_port; }

@@ -16,7 +16,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -247,16 +246,7 @@ protected:
         return true;
     }
 
-    bool Control(const QString& query)
-    {
-        CURL* curl = curl_easy_init();
-        const QByteArray url = (m_server.BaseAddress() + "control?" + query).toLatin1();
-        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
-        const CURLcode rc = curl_easy_perform(curl);
-        curl_easy_cleanup(curl);
-        return rc == CURLE_OK;
-    }
+    bool Control(const QString& query) { return m_server.Control(query); }
 
     QString Path(const QString& sub) const { return m_dir.filePath(sub); }
 
@@ -288,8 +278,9 @@ TEST_P(CrashWhileSending, EveryOrderIsCompleteOrOfferedAgain)
         // Every fourth run the server answers BeginNewOrder slowly, which
         // widens the moment between the order's opening and its number.
         const bool slow = k % 4 == 1;
-        if (slow)
+        if (slow) {
             ASSERT_TRUE(Control("fault=slow&n=300&command=BeginNewOrder"));
+        }
         const QSet<int> numberedBefore = Numbered();
         const QSet<int> ordersBefore = ServerOrders();
 

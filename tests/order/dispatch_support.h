@@ -22,7 +22,6 @@
 #include <QImage>
 #include <QPainter>
 
-#include <curl/curl.h>
 
 #include <gtest/gtest.h>
 
@@ -318,19 +317,7 @@ protected:
         }
     }
 
-    // GET /control on the server: changes its fault switches.
-    bool Control(const QString& query)
-    {
-        CURL* curl = curl_easy_init();
-        const QByteArray url = (m_server.BaseAddress() + "control?" + query).toLatin1();
-        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
-        const CURLcode rc = curl_easy_perform(curl);
-        long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_cleanup(curl);
-        return rc == CURLE_OK && status == 200;
-    }
+    bool Control(const QString& query) { return m_server.Control(query); }
 
     QString Path(const QString& sub) const { return m_dir.filePath(sub); }
 
