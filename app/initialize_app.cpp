@@ -3,17 +3,11 @@
 #include "app/build_info.h"
 #include "app/message_box.h"
 #include "app/startup_update_checks.h"
-#include "app/string_table.h"
 #include "app/zelvio_doc_template.h"
 
 #include <QDebug>
 
 namespace zv {
-namespace {
-
-constexpr int kServerUnreachable = 33901;
-
-} // namespace
 
 TCommandLineInfo TCommandLineInfo::Parse(const QStringList& arguments)
 {
@@ -53,7 +47,7 @@ std::int32_t InitializeApp(CAppHost* app, QString* newLibraryPath, const QString
     const ServerReachability server = ProbeServer();
     if (!server.reachable) {
         qWarning().noquote() << "start-up: the server" << server.address << "does not answer";
-        ShowMessage(LoadString(kServerUnreachable).replace(QLatin1String("%s"), server.address), MsgIcon::Warning);
+        ShowMessage(ServerUnreachableText(server.address), MsgIcon::Warning);
     } else if (RunStartupUpdateChecks(*newLibraryPath)) {
         return -1; // the launcher installs the new library and calls again
     }

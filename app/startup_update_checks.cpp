@@ -1,6 +1,8 @@
 #include "app/startup_update_checks.h"
 
 #include "app/app_host.h"
+#include "app/event_pump.h"
+#include "app/message_box.h"
 #include "app/program_folder.h"
 #include "app/string_table.h"
 #include "dialogs/ui/update_info_dlg.h"
@@ -21,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -29,6 +32,9 @@ namespace {
 
 constexpr int kUpdateAttempts = 3;
 constexpr int kConnectingNotice = 33900;
+constexpr int kServerUnreachable = 33901;
+// How long a command waits before the notice shows.
+constexpr std::chrono::milliseconds kNoticeDelay{300};
 
 ServerReachability g_lastProbe;
 
@@ -194,10 +200,86 @@ void CheckImagingModule(TServerConnector& connector)
         qInfo().noquote() << "imaging module: replaced" << local;
 }
 
+bool IsNoticeShown()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* w) {
+        return w->isVisible() && qobject_cast<const TUpdateInfoDlg*>(w);
+    });
+}
+
 } // namespace
+
+QString ServerUnreachableText(const QString& address)
+{
+    return LoadString(kServerUnreachable).replace(QLatin1String("%s"), address);
+}
+
+TServerWaitScope::TServerWaitScope(int quietLimitMs)
+    : m_previous(SetThreadTransferWait(this)), m_quietLimit(quietLimitMs)
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // Hidden only once the commands have stopped for a moment, so that a
+        // row of commands shows one steady notice; a dialog opening between
+        // them runs its event loop, and the notice goes.
+        m_hideTimer = std::make_unique<QTimer>();
+        m_hideTimer->setSingleShot(true);
+        m_hideTimer->setInterval(150);
+        QObject::connect(m_hideTimer.get(), &QTimer::timeout, [this] { HideNotice(); });
+    }
+}
+
+TServerWaitScope::~TServerWaitScope()
+{
+    SetThreadTransferWait(m_previous);
+}
+
+bool TServerWaitScope::Waiting(const TransferWaitState& state)
+{
+    if (m_gaveUp)
+        return false;
+    if (state.quiet >= m_quietLimit) {
+        m_gaveUp = true;
+        HideNotice();
+        const QString address = ServerBaseAddress();
+        qWarning().noquote() << "server: no answer from" << address << "for" << state.quiet.count()
+                             << "ms; the command is given up";
+        g_lastProbe.reachable = false;
+        g_lastProbe.address = address;
+        ShowMessage(ServerUnreachableText(address), MsgIcon::Warning);
+        return false;
+    }
+    if (!m_hideTimer)
+        return true; // no window system: nothing to paint
+    m_hideTimer->stop();
+    if (m_pumping > 0)
+        return true; // a command started by the pump itself
+    if (state.elapsed >= kNoticeDelay && !IsNoticeShown()) {
+        if (!m_notice)
+            m_notice = std::make_unique<TUpdateInfoDlg>(LoadString(kConnectingNotice));
+        m_notice->ShowNow();
+    }
+    ++m_pumping;
+    PumpEvents();
+    --m_pumping;
+    return true;
+}
+
+void TServerWaitScope::Done()
+{
+    if (m_hideTimer && m_notice && m_notice->isVisible())
+        m_hideTimer->start();
+}
+
+void TServerWaitScope::HideNotice()
+{
+    if (m_notice)
+        m_notice->hide();
+}
 
 bool RunStartupUpdateChecks(QString& newLibraryPath)
 {
+    TServerWaitScope wait;
     TServerConnector connector;
     if (qEnvironmentVariableIsEmpty(kSkipUpdateVariable)) {
         int packets = 0;

@@ -1,9 +1,18 @@
 #pragma once
 
+#include "net/internet_handle.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <memory>
+
+class QTimer;
+
 namespace zv {
+
+class TUpdateInfoDlg;
 
 // The file name of the imaging module the binding loads, and the major
 // version it must carry.
@@ -31,7 +40,38 @@ struct ServerReachability {
     QString address; // the address that was tried
 };
 ServerReachability ProbeServer(int timeoutMs = 10000);
-// The result of the latest probe of this run (reachable before any).
+// The result of the latest probe of this run (reachable before any), or
+// unreachable once a server wait gave up.
 const ServerReachability& LastServerProbe();
+// The message that names an address that does not answer.
+QString ServerUnreachableText(const QString& address);
+
+// While it lives, the server commands of the window thread keep the windows
+// painting as they wait, and one that has waited longer than a moment shows
+// the notice "connecting to the server" (unless a notice is on the screen
+// already). A command that has heard nothing from the server for
+// quietLimitMs is given up: the customer is told the address that does not
+// answer (once), the server counts as unreachable for the rest of the run
+// and the following commands of the scope give up at once.
+class TServerWaitScope final : public ITransferWait {
+public:
+    explicit TServerWaitScope(int quietLimitMs = 20000);
+    ~TServerWaitScope() override;
+    TServerWaitScope(const TServerWaitScope&) = delete;
+    TServerWaitScope& operator=(const TServerWaitScope&) = delete;
+
+    bool Waiting(const TransferWaitState& state) override;
+    void Done() override;
+
+private:
+    void HideNotice();
+
+    ITransferWait* m_previous = nullptr;
+    std::chrono::milliseconds m_quietLimit;
+    std::unique_ptr<TUpdateInfoDlg> m_notice;
+    std::unique_ptr<QTimer> m_hideTimer;
+    bool m_gaveUp = false;
+    int m_pumping = 0;
+};
 
 } // namespace zv

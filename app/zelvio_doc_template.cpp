@@ -30,13 +30,21 @@ bool TZelvioDocTemplate::OpenNewDocument()
     // the start of work's ones open before the main window is shown.
     SetDialogFactory(m_dialogFactory.get());
 
-    // A server the start-up probe found silent is not asked again in this
-    // run: each command would wait for the transfer limits. The start of
-    // work goes on as without a server (the customer was told), and so does
-    // the rest of the run; a new start asks again.
+    // A server found silent (by the start-up probe, or by a command of the
+    // start of work that heard nothing for too long) is not asked again in
+    // this run: each command would wait for the transfer limits. The start
+    // of work goes on as without a server (the customer was told), and so
+    // does the rest of the run; a new start asks again.
     if (!LastServerProbe().reachable)
         SetServerBaseAddressForTesting(QString());
-    if (!m_doc->OnNewDocument()) {
+    bool opened = false;
+    {
+        TServerWaitScope wait;
+        opened = m_doc->OnNewDocument();
+    }
+    if (!LastServerProbe().reachable)
+        SetServerBaseAddressForTesting(QString());
+    if (!opened) {
         m_frame.reset();
         m_doc.reset();
         return false;

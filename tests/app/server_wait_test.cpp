@@ -1,0 +1,126 @@
+// Server commands of the window thread while a server wait is in scope:
+// the windows keep painting, a notice shows, and a server that goes quiet
+// is given up and named.
+
+#include "app/startup_update_checks.h"
+#include "app/string_table.h"
+#include "dialogs/ui/update_info_dlg.h"
+#include "net/error_log.h"
+#include "net/internet_handle.h"
+#include "net/server_address.h"
+#include "net/server_connector.h"
+#include "tests/net/labserver_process.h"
+#include "tests/support/recording_message_box.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace {
+
+// The text of the notice on the screen, empty when none is shown.
+QString ShownNotice()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && qobject_cast<TUpdateInfoDlg*>(window))
+            if (const auto* label = window->findChild<QLabel*>(QStringLiteral("noticeText")))
+                return label->text();
+    return {};
+}
+
+class ServerWaitTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "server_wait_test";
+        static char* argv[] = {name, nullptr};
+        if (!qApp)
+            new QApplication(argc, argv);
+        s_dir = new QTemporaryDir;
+        ASSERT_TRUE(test::CopySampleData(s_dir->filePath("data")));
+        s_server = new test::LabServerProcess;
+        ASSERT_TRUE(s_server->Start(s_dir->filePath("data"), s_dir->filePath("store")));
+    }
+    static void TearDownTestSuite()
+    {
+        s_server->Stop();
+        delete s_server;
+        delete s_dir;
+    }
+    void SetUp() override
+    {
+        SetNetProgramFolderForTesting(m_folder.path());
+        SetServerBaseAddressForTesting(s_server->BaseAddress());
+        SetTransferTimeoutsForTesting({5, 1, 30});
+        ASSERT_TRUE(s_server->Control("fault=none"));
+    }
+
+    QTemporaryDir m_folder;
+    test::RecordingMessageBox m_messages;
+    static inline QTemporaryDir* s_dir = nullptr;
+    static inline test::LabServerProcess* s_server = nullptr;
+};
+
+TEST_F(ServerWaitTest, SlowCommandKeepsTheWindowsAliveUnderANotice)
+{
+    // About a second and a half of reply, 64 bytes every 100 ms.
+    ASSERT_TRUE(s_server->Control("fault=slow&n=100&command=GetLaboratories"));
+    int ticks = 0;
+    QString noticeSeen;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        if (noticeSeen.isEmpty())
+            noticeSeen = ShownNotice();
+    });
+    ticker.start(20);
+
+    std::vector<_LabInfo> labs;
+    {
+        TServerWaitScope wait;
+        TServerConnector connector;
+        EXPECT_TRUE(connector.GetLaboratories(QStringLiteral(""), labs));
+        EXPECT_GT(ticks, 30) << "timers stood still while the command waited";
+        EXPECT_EQ(noticeSeen, LoadString(33900));
+        // The notice stays between commands and goes once they stop.
+        EXPECT_FALSE(ShownNotice().isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        while (!ShownNotice().isEmpty() && clock.elapsed() < 2000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(ShownNotice().isEmpty());
+    }
+    EXPECT_FALSE(labs.empty());
+    EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join("\n").toStdString();
+    EXPECT_TRUE(LastServerProbe().reachable);
+}
+
+TEST_F(ServerWaitTest, QuietServerIsGivenUpNamedOnceAndNotAskedAgain)
+{
+    ASSERT_TRUE(s_server->Control("fault=stall&count=0"));
+    TServerWaitScope wait(500);
+    TServerConnector connector;
+    QString value;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(connector.GetConfigVal(QStringLiteral("CURRENCY_NAME"), value));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(m_messages.texts(), QStringList{ServerUnreachableText(s_server->BaseAddress())});
+    EXPECT_TRUE(m_messages.texts().value(0).contains(s_server->BaseAddress()));
+    EXPECT_FALSE(LastServerProbe().reachable);
+
+    clock.restart();
+    EXPECT_FALSE(connector.GetConfigVal(QStringLiteral("CURRENCY_NAME"), value));
+    EXPECT_LT(clock.elapsed(), 400) << "the second command waited again";
+    EXPECT_EQ(m_messages.texts().size(), 1);
+    EXPECT_TRUE(ShownNotice().isEmpty());
+}
+
+} // namespace
+} // namespace zv
