@@ -98,7 +98,7 @@ TEST(OrderFileSize, SavedOrderOf40000PhotosLoads)
     doc.orderFilePath = dir.filePath("Order.xml");
     QByteArray text = "<OrderList>";
     for (int i = 0; i < 40000; ++i)
-        text += "\r\r\n\t<Thumb Path=\"/home/jan/Zdj\xeacia/2026/IMG_" + QByteArray::number(i) +
+        text += "\r\r\n\t<Thumb Path=\"/home/jan/Zdj\xea" "cia/2026/IMG_" + QByteArray::number(i) +
                 ".jpg\" >\r\r\n\t\t<FormatInfo Format=\"1\" Quantity=\"2\" />\r\r\n\t\t<Colors R=\"0\" G=\"0\" "
                 "B=\"0\" Contrast=\"0.000000\" Brightness=\"0.000000\" />\r\r\n\t</Thumb>";
     text += "\r\r\n</OrderList>";
