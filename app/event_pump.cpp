@@ -117,6 +117,14 @@ void PumpEvents(int maxMs)
     QCoreApplication::processEvents(QEventLoop::AllEvents, maxMs);
 }
 
+void PumpEventsHoldingInput(int maxMs)
+{
+    if (!QCoreApplication::instance())
+        return;
+    TFilterScope filter;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, maxMs);
+}
+
 void PumpEventsFor(std::chrono::milliseconds duration)
 {
     if (!QCoreApplication::instance()) {

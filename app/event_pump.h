@@ -20,6 +20,13 @@ namespace zv {
 
 // Lets the events pending now run, for at most maxMs milliseconds.
 void PumpEvents(int maxMs = 10);
+// Like PumpEvents, but no user input is handled at all: it stays queued for
+// the next ordinary event processing (a window's close box is still
+// dropped for windows not let in). For waits inside work that a window
+// started, such as a server command: the windows keep painting, and a
+// click made meanwhile is neither lost nor able to start anything inside
+// the wait.
+void PumpEventsHoldingInput(int maxMs = 10);
 // Keeps the events running for duration.
 void PumpEventsFor(std::chrono::milliseconds duration);
 // Keeps the events running until done() is true; done is asked every poll

@@ -4,6 +4,7 @@
 #include "app/event_pump.h"
 
 #include <QGuiApplication>
+#include <qpa/qwindowsysteminterface.h>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -107,6 +108,26 @@ TEST_F(EventPumpTest, TimersRunAndTheWaitEndsWhenTheWorkIsDone)
     worker.join();
     EXPECT_TRUE(done);
     EXPECT_GT(ticks, 0) << "the window's timers ran meanwhile";
+}
+
+TEST_F(EventPumpTest, InputHeldDuringAWaitArrivesAfterIt)
+{
+    TPumpInputWindow allowed(&m_progress);
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        &m_progress, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(0);
+    for (int i = 0; i < 5; ++i)
+        PumpEventsHoldingInput();
+    EXPECT_GT(ticks, 0) << "timers run while input is held";
+    EXPECT_EQ(m_progress.keys, 0) << "not even a window let in gets input";
+
+    EXPECT_EQ(QWindowSystemInterface::windowSystemEventsQueued(), 1) << "the key was dropped, not held";
+
+    QWindowSystemInterface::flushWindowSystemEvents();
+    EXPECT_EQ(m_progress.keys, 1);
 }
 
 } // namespace
