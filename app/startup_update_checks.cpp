@@ -215,8 +215,8 @@ QString ServerUnreachableText(const QString& address)
     return LoadString(kServerUnreachable).replace(QLatin1String("%s"), address);
 }
 
-TServerWaitScope::TServerWaitScope(int quietLimitMs)
-    : m_previous(SetThreadTransferWait(this)), m_quietLimit(quietLimitMs)
+TServerWaitScope::TServerWaitScope(Kind kind, int quietLimitMs)
+    : m_previous(SetThreadTransferWait(this)), m_kind(kind), m_quietLimit(quietLimitMs)
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         // Hidden only once the commands have stopped for a moment, so that a
@@ -238,7 +238,7 @@ bool TServerWaitScope::Waiting(const TransferWaitState& state)
 {
     if (m_gaveUp)
         return false;
-    if (state.quiet >= m_quietLimit) {
+    if (m_kind == Kind::StartUp && state.quiet >= m_quietLimit) {
         m_gaveUp = true;
         HideNotice();
         const QString address = ServerBaseAddress();
@@ -254,13 +254,13 @@ bool TServerWaitScope::Waiting(const TransferWaitState& state)
     m_hideTimer->stop();
     if (m_pumping > 0)
         return true; // a command started by the pump itself
-    if (state.elapsed >= kNoticeDelay && !IsNoticeShown()) {
+    if (m_kind == Kind::StartUp && state.elapsed >= kNoticeDelay && !IsNoticeShown()) {
         if (!m_notice)
             m_notice = std::make_unique<TUpdateInfoDlg>(LoadString(kConnectingNotice));
         m_notice->ShowNow();
     }
     ++m_pumping;
-    PumpEvents();
+    PumpEventsHoldingInput();
     --m_pumping;
     return true;
 }

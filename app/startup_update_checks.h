@@ -47,15 +47,18 @@ const ServerReachability& LastServerProbe();
 QString ServerUnreachableText(const QString& address);
 
 // While it lives, the server commands of the window thread keep the windows
-// painting as they wait, and one that has waited longer than a moment shows
-// the notice "connecting to the server" (unless a notice is on the screen
-// already). A command that has heard nothing from the server for
+// painting as they wait (user input is held until the command is over).
+// At start-up, moreover, a command that has waited longer than a moment
+// shows the notice "connecting to the server" (unless a notice is on the
+// screen already), and one that has heard nothing from the server for
 // quietLimitMs is given up: the customer is told the address that does not
 // answer (once), the server counts as unreachable for the rest of the run
-// and the following commands of the scope give up at once.
+// and the following commands of the scope give up at once. Later in the
+// run the transfers' own limits and the callers' retries apply.
 class TServerWaitScope final : public ITransferWait {
 public:
-    explicit TServerWaitScope(int quietLimitMs = 20000);
+    enum class Kind { StartUp, Painting };
+    explicit TServerWaitScope(Kind kind = Kind::StartUp, int quietLimitMs = 20000);
     ~TServerWaitScope() override;
     TServerWaitScope(const TServerWaitScope&) = delete;
     TServerWaitScope& operator=(const TServerWaitScope&) = delete;
@@ -67,7 +70,8 @@ private:
     void HideNotice();
 
     ITransferWait* m_previous = nullptr;
-    std::chrono::milliseconds m_quietLimit;
+    const Kind m_kind;
+    const std::chrono::milliseconds m_quietLimit;
     std::unique_ptr<TUpdateInfoDlg> m_notice;
     std::unique_ptr<QTimer> m_hideTimer;
     bool m_gaveUp = false;

@@ -14,6 +14,7 @@ TZelvioDocTemplate::TZelvioDocTemplate() : m_dialogFactory(std::make_unique<TWin
 
 TZelvioDocTemplate::~TZelvioDocTemplate()
 {
+    m_serverWait.reset();
     m_frame.reset();
     m_doc.reset();
     if (DialogFactory() == m_dialogFactory.get())
@@ -49,6 +50,7 @@ bool TZelvioDocTemplate::OpenNewDocument()
         m_doc.reset();
         return false;
     }
+    m_serverWait = std::make_unique<TServerWaitScope>(TServerWaitScope::Kind::Painting);
     m_dialogFactory->SetParent(m_frame.get());
     m_frame->InitialUpdate(TMainFrame::ReadViewStart());
     m_frame->UpdateTitle(m_doc->login);

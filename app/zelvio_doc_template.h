@@ -7,6 +7,7 @@
 namespace zv {
 
 class TMainFrame;
+class TServerWaitScope;
 class TWindowDialogFactory;
 class TZelvioDoc;
 
@@ -25,6 +26,8 @@ private:
     // The document outlives its window: the frame is destroyed first.
     std::unique_ptr<TZelvioDoc> m_doc;
     std::unique_ptr<TMainFrame> m_frame;
+    // The main window keeps painting while a server command waits.
+    std::unique_ptr<TServerWaitScope> m_serverWait;
 };
 
 } // namespace zv

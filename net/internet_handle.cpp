@@ -46,6 +46,8 @@ CURLcode Perform(CURL* easy)
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     Clock::time_point lastMove = start;
+    Clock::time_point lastTold = start;
+    const std::chrono::milliseconds slice(kWaitSliceMs);
     curl_off_t lastBytes = 0;
     CURLcode result = CURLE_OK;
     for (;;) {
@@ -70,12 +72,17 @@ CURLcode Perform(CURL* easy)
             lastBytes = down + up;
             lastMove = now;
         }
-        TransferWaitState state;
-        state.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
-        state.quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastMove);
-        if (!wait->Waiting(state)) {
-            result = CURLE_OPERATION_TIMEDOUT;
-            break;
+        // A fast transfer goes round many times a slice; the waiter is told
+        // once a slice.
+        if (now - lastTold >= slice) {
+            lastTold = now;
+            TransferWaitState state;
+            state.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
+            state.quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastMove);
+            if (!wait->Waiting(state)) {
+                result = CURLE_OPERATION_TIMEDOUT;
+                break;
+            }
         }
         if (curl_multi_poll(multi, nullptr, 0, kWaitSliceMs, nullptr) != CURLM_OK) {
             result = CURLE_FAILED_INIT;

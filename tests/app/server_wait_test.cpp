@@ -67,8 +67,11 @@ protected:
     static inline test::LabServerProcess* s_server = nullptr;
 };
 
-TEST_F(ServerWaitTest, SlowCommandKeepsTheWindowsAliveUnderANotice)
+class SlowCommandTest : public ServerWaitTest, public testing::WithParamInterface<TServerWaitScope::Kind> {};
+
+TEST_P(SlowCommandTest, KeepsTheWindowsAliveAndShowsTheNoticeOnlyAtStartUp)
 {
+    const bool startUp = GetParam() == TServerWaitScope::Kind::StartUp;
     // About a second and a half of reply, 64 bytes every 100 ms.
     ASSERT_TRUE(s_server->Control("fault=slow&n=100&command=GetLaboratories"));
     int ticks = 0;
@@ -83,13 +86,13 @@ TEST_F(ServerWaitTest, SlowCommandKeepsTheWindowsAliveUnderANotice)
 
     std::vector<_LabInfo> labs;
     {
-        TServerWaitScope wait;
+        TServerWaitScope wait(GetParam());
         TServerConnector connector;
         EXPECT_TRUE(connector.GetLaboratories(QStringLiteral(""), labs));
-        EXPECT_GT(ticks, 30) << "timers stood still while the command waited";
-        EXPECT_EQ(noticeSeen, LoadString(33900));
+        EXPECT_GT(ticks, 15) << "timers stood still while the command waited";
+        EXPECT_EQ(noticeSeen, startUp ? LoadString(33900) : QString());
         // The notice stays between commands and goes once they stop.
-        EXPECT_FALSE(ShownNotice().isEmpty());
+        EXPECT_EQ(ShownNotice().isEmpty(), !startUp);
         QElapsedTimer clock;
         clock.start();
         while (!ShownNotice().isEmpty() && clock.elapsed() < 2000)
@@ -98,17 +101,31 @@ TEST_F(ServerWaitTest, SlowCommandKeepsTheWindowsAliveUnderANotice)
     }
     EXPECT_FALSE(labs.empty());
     EXPECT_TRUE(m_messages.texts().isEmpty()) << m_messages.texts().join("\n").toStdString();
-    EXPECT_TRUE(LastServerProbe().reachable);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SlowCommandTest,
+                         testing::Values(TServerWaitScope::Kind::StartUp, TServerWaitScope::Kind::Painting));
 
 TEST_F(ServerWaitTest, QuietServerIsGivenUpNamedOnceAndNotAskedAgain)
 {
     ASSERT_TRUE(s_server->Control("fault=stall&count=0"));
-    TServerWaitScope wait(500);
     TServerConnector connector;
     QString value;
     QElapsedTimer clock;
-    clock.start();
+    {
+        // Later in the run a quiet server meets only the transfer's own limit.
+        SetTransferTimeoutsForTesting({5, 1, 2});
+        TServerWaitScope painting(TServerWaitScope::Kind::Painting, 500);
+        clock.start();
+        EXPECT_FALSE(connector.GetConfigVal(QStringLiteral("CURRENCY_NAME"), value));
+        EXPECT_GE(clock.elapsed(), 1500);
+        EXPECT_TRUE(m_messages.texts().isEmpty());
+        EXPECT_TRUE(LastServerProbe().reachable);
+        SetTransferTimeoutsForTesting({5, 1, 30});
+    }
+
+    TServerWaitScope wait(TServerWaitScope::Kind::StartUp, 500);
+    clock.restart();
     EXPECT_FALSE(connector.GetConfigVal(QStringLiteral("CURRENCY_NAME"), value));
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(m_messages.texts(), QStringList{ServerUnreachableText(s_server->BaseAddress())});

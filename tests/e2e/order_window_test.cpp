@@ -23,6 +23,7 @@
 #include "photos/ui/thumbs_dir.h"
 #include "photos/ui/thumbs_editor.h"
 #include "app/settings.h"
+#include "app/startup_update_checks.h"
 #include "tests/order/dispatch_support.h"
 #include "widgets/explorer.h"
 
@@ -195,8 +196,11 @@ TEST_F(WindowOrderTest, OrderGoesThroughTheWindowsAndIsCompletedFromTheHistory)
                 Child<QPushButton>(modal, "chooseButton")->click();
             }
         };
+        // Server commands wait as in the program: painting, under a notice.
+        TServerWaitScope startUp;
         ASSERT_TRUE(m_doc->OnNewDocument());
     }
+    TServerWaitScope painting(TServerWaitScope::Kind::Painting);
     ASSERT_EQ(m_doc->login, u"demo");
     ASSERT_GE(m_doc->priceList().GetSize(), 2);
     ASSERT_GT(m_doc->labId, 0);
