@@ -20,12 +20,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 namespace zv {
 namespace {
@@ -60,71 +56,6 @@ int MajorVersion(const QString& path)
     return info.GetMajorVersion();
 }
 
-// Downloads land in the program folder under the name the server gives.
-// While one runs, the program's own files are kept under a second name
-// (a hard link, so the running library's file stays as it is); a file the
-// download put in their place is moved aside to "<name>.download" and the
-// original comes back.
-class TProgramFilesGuard {
-public:
-    explicit TProgramFilesGuard(const QStringList& paths)
-    {
-        for (const QString& path : paths) {
-            struct stat st {};
-            if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-                continue;
-            const QString keep = path + QStringLiteral(".keep");
-            ::unlink(QFile::encodeName(keep).constData());
-            if (::link(QFile::encodeName(path).constData(), QFile::encodeName(keep).constData()) == 0)
-                m_kept.push_back({path, keep, st.st_ino});
-        }
-    }
-    ~TProgramFilesGuard() { Restore(); }
-
-    // Restores every kept file; the path the displaced download was moved
-    // to when original was replaced, otherwise an empty text.
-    QString Restore(const QString& original = QString())
-    {
-        QString moved;
-        for (const Kept& k : m_kept) {
-            struct stat st {};
-            const QByteArray path = QFile::encodeName(k.path);
-            const bool present = ::stat(path.constData(), &st) == 0;
-            if (present && st.st_ino == k.inode) {
-                ::unlink(QFile::encodeName(k.keep).constData());
-                continue;
-            }
-            if (present) {
-                const QString aside = k.path + QStringLiteral(".download");
-                ::unlink(QFile::encodeName(aside).constData());
-                if (::rename(path.constData(), QFile::encodeName(aside).constData()) == 0 && k.path == original)
-                    moved = aside;
-                qWarning() << "update: a download replaced" << k.path << "- the original is put back";
-            }
-            ::rename(QFile::encodeName(k.keep).constData(), path.constData());
-        }
-        m_kept.clear();
-        return moved;
-    }
-
-private:
-    struct Kept {
-        QString path;
-        QString keep;
-        ino_t inode;
-    };
-    std::vector<Kept> m_kept;
-};
-
-QStringList OwnFiles()
-{
-    QStringList files{ProgramFile(kMainLibraryFile)};
-    const QString launcher = QCoreApplication::applicationFilePath();
-    if (!launcher.isEmpty())
-        files << launcher;
-    return files;
-}
-
 // The notice, shown for as long as the object lives. No notice without a
 // window system (the checks still run).
 class TNotice {
@@ -149,25 +80,19 @@ private:
 bool DownloadProgramUpdate(TServerConnector& connector, int packets, QString& newLibraryPath)
 {
     TNotice notice;
-    const QString library = ProgramFile(kMainLibraryFile);
     for (int attempt = 1; attempt <= kUpdateAttempts; ++attempt) {
-        TProgramFilesGuard guard(OwnFiles());
+        // The download never lands on the running library; the launcher
+        // swaps it in only once it is known to be good.
         QString path;
         const bool downloaded = connector.CheckForUpdate(packets, path);
-        const bool good = downloaded && HasVersionRecord(path);
-        // A download named like the running library is moved aside; the
-        // launcher swaps it in only once it is known to be good.
-        const QString aside = guard.Restore(QFileInfo(path).absoluteFilePath());
-        if (!aside.isEmpty())
-            path = aside;
-        if (good) {
+        if (downloaded && HasVersionRecord(path)) {
             newLibraryPath = QFileInfo(path).absoluteFilePath();
             qInfo().noquote() << "update: downloaded" << newLibraryPath;
             return true;
         }
         qWarning().noquote() << "update: attempt" << attempt << "failed"
                              << (downloaded ? "(no version record in the file)" : "(download failed)");
-        if (downloaded && !path.isEmpty() && QFileInfo(path).absoluteFilePath() != library)
+        if (downloaded)
             QFile::remove(path);
     }
     return false;
@@ -180,22 +105,21 @@ void CheckImagingModule(TServerConnector& connector)
         return;
 
     TNotice notice;
-    TProgramFilesGuard guard(OwnFiles());
     QString path;
-    const bool downloaded = connector.DownloadGDIPlus(path);
-    const QString aside = guard.Restore(QFileInfo(path).absoluteFilePath());
-    if (!aside.isEmpty())
-        path = aside;
-    if (!downloaded || !QFile::exists(path) || MajorVersion(path) != kImagingModuleMajor) {
+    if (!connector.DownloadGDIPlus(path)) {
         qWarning().noquote() << "imaging module: no usable download";
         return;
     }
-    if (QFileInfo(path).absoluteFilePath() == QFileInfo(local).absoluteFilePath()) {
-        qInfo().noquote() << "imaging module: replaced" << local;
+    if (MajorVersion(path) != kImagingModuleMajor) {
+        qWarning().noquote() << "imaging module: the download is not of major version" << kImagingModuleMajor;
+        QFile::remove(path);
         return;
     }
-    if (QFile::exists(local) && !QFile::remove(local))
+    if (QFile::exists(local) && !QFile::remove(local)) {
+        qWarning().noquote() << "imaging module: cannot replace" << local;
+        QFile::remove(path);
         return;
+    }
     if (QFile::rename(path, local))
         qInfo().noquote() << "imaging module: replaced" << local;
 }

@@ -67,6 +67,19 @@ std::optional<QString> TServerConnector::ServedFileName(const QByteArray& dispos
     return name;
 }
 
+namespace {
+
+// Where a served file is written: in the program folder, under the served
+// name with ".download" added, so that no download can overwrite one of
+// the program's own files (the library, the launcher, the installation's
+// settings); the caller puts a good download in place.
+QString DownloadPath(const QString& servedName)
+{
+    return GetProgramFolder() + servedName + QStringLiteral(".download");
+}
+
+} // namespace
+
 bool TServerConnector::IsFileReply() const
 {
     const CHttpFile* request = m_client.Request();
@@ -139,7 +152,7 @@ bool TServerConnector::CheckForUpdate(int packets, QString& path)
                 gap = true;
                 continue;
             }
-            const QString destination = GetProgramFolder() + *name;
+            const QString destination = DownloadPath(*name);
             TFileOperations files;
             if (TFileOperations::GetPathType(destination) != 0)
                 files.DeleteTree(destination);
@@ -194,7 +207,7 @@ bool TServerConnector::DownloadGDIPlus(QString& path)
     const auto name = ServedFileName(disposition);
     if (!name)
         return fail();
-    QFile file(GetProgramFolder() + *name);
+    QFile file(DownloadPath(*name));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail();
     if (!CopyBody(file)) {

@@ -32,9 +32,11 @@ public:
     // (unchanged without a "packets" element). Logs every other answer.
     bool IsUpdateAvaliable(int& packets);
     // Asks for packets + 1 packets and appends the file replies into one file
-    // in the program folder. True when at least one was saved; path names it.
+    // in the program folder, named as served with ".download" added (never
+    // one of the program's own files). True when at least one was saved;
+    // path names it.
     bool CheckForUpdate(int packets, QString& path);
-    // Downloads the imaging module into the program folder.
+    // Downloads the imaging module into the program folder, named likewise.
     bool DownloadGDIPlus(QString& path);
 
     // Order transmission. One connector serves a whole order: the FTP

@@ -60,6 +60,9 @@ protected:
         m_config.replace(defaults, "[" + section + "]\n" + lines);
     }
 
+    // Downloads still lying in the program folder.
+    QStringList Downloads() const { return QDir(m_program).entryList({"*.download"}, QDir::Files); }
+
     void Serve(const QString& source, const QString& name)
     {
         QFile::remove(m_data + "/" + name);
@@ -152,8 +155,7 @@ TEST_P(UpdateWithoutVersionRecordTest, IsTriedThreeTimesThenTheOldLibraryStarts)
     EXPECT_EQ(run.output.count("update: attempt"), 3) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(kStartOfWork)) << run.output.toStdString();
     EXPECT_EQ(ReadFile(m_program + "libqrb.so"), before);
-    EXPECT_FALSE(QFile::exists(m_program + "libqrb-update.so"));
-    EXPECT_FALSE(QFile::exists(m_program + "libqrb.so.keep"));
+    EXPECT_EQ(Downloads(), QStringList()) << "a failed download was left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(ServedNames, UpdateWithoutVersionRecordTest, testing::Values("libqrb-update.so", "libqrb.so"),
@@ -180,7 +182,7 @@ TEST_F(StartupUpdateTest, NewerLibraryIsSwappedInAndRunsInTheSameProcess)
     ASSERT_TRUE(version.Create(m_program + "libqrb.so"));
     EXPECT_EQ(version.GetFixedInfo().dwFileVersionLS & 0xFFFF, 48u);
     EXPECT_FALSE(QFile::exists(m_program + "libqrb.so.previous"));
-    EXPECT_FALSE(QFile::exists(m_program + "libqrb-update.so"));
+    EXPECT_EQ(Downloads(), QStringList());
 }
 
 TEST_F(StartupUpdateTest, UpdateThatDoesNotLoadGivesWayToThePreviousLibrary)
@@ -207,6 +209,7 @@ TEST_F(StartupUpdateTest, ImagingModuleOfMajorVersion5IsReplacedByA6)
     EXPECT_TRUE(run.output.contains("imaging module: replaced")) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(kStartOfWork)) << run.output.toStdString();
     EXPECT_EQ(ReadFile(m_program + "libzvimaging.so"), ReadFile(IMAGING_MODULE));
+    EXPECT_EQ(Downloads(), QStringList());
 }
 
 // A server that takes the connection and never answers, and one that is

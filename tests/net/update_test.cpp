@@ -73,8 +73,9 @@ TEST_F(UpdateTest, PacketsAreAppendedInOrderIntoTheServedFile)
     EXPECT_EQ(packets, 2);
     QString path;
     ASSERT_TRUE(c.CheckForUpdate(packets, path));
-    EXPECT_EQ(path, Folder() + "/libqrb.so");
+    EXPECT_EQ(path, Folder() + "/libqrb.so.download");
     EXPECT_EQ(ReadAll(path), Packet(1) + Packet(2) + Packet(3));
+    EXPECT_EQ(ReadAll(Folder() + "/libqrb.so"), "old library, longer than nothing");
 }
 
 TEST_F(UpdateTest, RequestCountIsPacketsPlusOne)
@@ -103,7 +104,7 @@ TEST_P(TornUpdate, FailsAndLeavesNoFile)
     TServerConnector c;
     QString path = "untouched";
     EXPECT_FALSE(c.CheckForUpdate(2, path));
-    EXPECT_FALSE(QFile::exists(Folder() + "/libqrb.so"));
+    EXPECT_FALSE(QFile::exists(Folder() + "/libqrb.so.download"));
     EXPECT_TRUE(Log().contains("?CheckForUpdate:211"));
 }
 
@@ -120,9 +121,27 @@ TEST_F(UpdateTest, ImagingModuleDownload)
     TServerConnector c;
     QString path;
     ASSERT_TRUE(c.DownloadGDIPlus(path));
-    EXPECT_EQ(path, Folder() + "/libzvimaging.so");
+    EXPECT_EQ(path, Folder() + "/libzvimaging.so.download");
     EXPECT_EQ(ReadAll(path), "module bytes");
 }
+
+// Whatever the server names its file, the program's own files stay as they are.
+class ServedOverProgramFile : public UpdateTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ServedOverProgramFile, LandsBesideIt)
+{
+    Start("updates/p1", GetParam());
+    const QString own = Folder() + "/" + GetParam();
+    WriteAll(own, "the program's own file");
+    TServerConnector c;
+    QString path;
+    ASSERT_TRUE(c.DownloadGDIPlus(path));
+    EXPECT_EQ(path, own + ".download");
+    EXPECT_EQ(ReadAll(path), "module bytes");
+    EXPECT_EQ(ReadAll(own), "the program's own file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ServedOverProgramFile, testing::Values("libqrb.so", "zelvio", "zelvio.ini"));
 
 TEST_F(UpdateTest, ServedNameWithAFolderPartFailsTheDownload)
 {
