@@ -209,6 +209,19 @@ protected:
             ids.insert(name.toInt());
         return ids;
     }
+    // The orders once the server is done with what the killed run had
+    // already sent (the store stays the same for 150 ms).
+    QSet<int> SettledServerOrders() const
+    {
+        QSet<int> ids = ServerOrders();
+        for (int still = 0, polls = 0; still < 3 && polls < 40; ++polls) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            QSet<int> now = ServerOrders();
+            still = now == ids ? still + 1 : 0;
+            ids = std::move(now);
+        }
+        return ids;
+    }
     // name -> (status, sha256) as the store lists them.
     std::map<QString, std::pair<QString, QString>> StoreFiles(int order) const
     {
@@ -299,7 +312,7 @@ TEST_P(CrashWhileSending, EveryOrderIsCompleteOrOfferedAgain)
         Control("fault=none");
 
         const QSet<int> newNumbered = Numbered() - numberedBefore;
-        const QSet<int> newOrders = ServerOrders() - ordersBefore;
+        const QSet<int> newOrders = SettledServerOrders() - ordersBefore;
         const bool pending = Pending();
         if (pending && newNumbered.isEmpty()) {
             (newOrders.isEmpty() ? beforeOpen : beforeNumber)++;
