@@ -3,6 +3,7 @@
 #include "net/server_connector.h"
 #include "widgets/explorer.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zv {
@@ -21,8 +22,13 @@ TAdvertisementBar::TAdvertisementBar(QWidget* parent) : QWidget(parent)
 void TAdvertisementBar::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_loaded)
-        LoadBanner();
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    // Asked for once the window is up: the command must not run (and let
+    // the windows paint) in the middle of Qt showing the window, nor keep
+    // the window from appearing while the server is slow.
+    QTimer::singleShot(0, this, &TAdvertisementBar::LoadBanner);
 }
 
 void TAdvertisementBar::LoadBanner()

@@ -18,7 +18,7 @@ public:
     explicit TAdvertisementBar(QWidget* parent = nullptr);
 
     // Asks the server for the banner's address and loads it. The bar does
-    // this itself the first time it is shown, so once per run.
+    // this itself just after it is first shown, so once per run.
     void LoadBanner();
     // Loads an address that is already known.
     void Navigate(const QString& address);

@@ -2,6 +2,7 @@
 // the windows keep painting, a notice shows, and a server that goes quiet
 // is given up and named.
 
+#include "app/main_frame.h"
 #include "app/startup_update_checks.h"
 #include "app/string_table.h"
 #include "dialogs/ui/update_info_dlg.h"
@@ -9,6 +10,7 @@
 #include "net/internet_handle.h"
 #include "net/server_address.h"
 #include "net/server_connector.h"
+#include "order/zelvio_doc.h"
 #include "tests/net/labserver_process.h"
 #include "tests/support/recording_message_box.h"
 
@@ -16,7 +18,9 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -37,11 +41,6 @@ class ServerWaitTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "server_wait_test";
-        static char* argv[] = {name, nullptr};
-        if (!qApp)
-            new QApplication(argc, argv);
         s_dir = new QTemporaryDir;
         ASSERT_TRUE(test::CopySampleData(s_dir->filePath("data")));
         s_server = new test::LabServerProcess;
@@ -66,6 +65,30 @@ protected:
     static inline QTemporaryDir* s_dir = nullptr;
     static inline test::LabServerProcess* s_server = nullptr;
 };
+
+// The main window is shown first and asks for its banner afterwards: a
+// command painting the windows inside the showing ran events in the middle
+// of Qt showing the window's children.
+TEST_F(ServerWaitTest, MainWindowIsShownBeforeItsSlowBannerArrives)
+{
+    ASSERT_TRUE(s_server->Control("fault=slow&n=300&command=GetBanner"));
+    TZelvioDoc doc;
+    TServerWaitScope painting(TServerWaitScope::Kind::Painting);
+    TMainFrame frame(&doc);
+    frame.InitialUpdate(TMainFrame::ReadViewStart());
+    QElapsedTimer clock;
+    clock.start();
+    frame.show();
+    EXPECT_LT(clock.elapsed(), 300) << "showing the window waited for the banner";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+
+    const QWidget* bar = frame.findChild<QWidget*>(QStringLiteral("TAdvertisementBar"));
+    ASSERT_NE(bar, nullptr);
+    const auto* banner = bar->findChild<QWebEngineView*>(QStringLiteral("2003"));
+    ASSERT_NE(banner, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!banner->url().isEmpty(), 10000);
+    EXPECT_TRUE(banner->url().toString().startsWith(s_server->BaseAddress())) << banner->url().toString().toStdString();
+}
 
 class SlowCommandTest : public ServerWaitTest, public testing::WithParamInterface<TServerWaitScope::Kind> {};
 
