@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -60,8 +61,14 @@ inline bool SpawnPrintingPort(std::vector<std::string> args, pid_t& pid, int& po
     int fds[2];
     if (pipe(fds) != 0)
         return false;
+    const pid_t parent = getpid();
     pid = fork();
     if (pid == 0) {
+        // A test that crashes must not leave its server running (and holding
+        // the test runner's output pipe open).
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(126);
         dup2(fds[1], 1);
         close(fds[0]);
         close(fds[1]);
