@@ -20,7 +20,7 @@ struct _format {
     int width = 0;  // mm
     int height = 0; // mm
     bool isDefault = false;
-    std::vector<_minPrice> minPrices; // as the server sent them
+    std::vector<_minPrice> minPrices{}; // as the server sent them
 
     // Unit price for the format's total quantity q over the whole order.
     float GetUnitPrice(int q) const;

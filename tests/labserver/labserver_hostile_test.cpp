@@ -239,7 +239,7 @@ TEST_F(LabServerOrders, PartsNobodyFinishesAreRemoved)
     const int open = BeginOrder({"stale.jpg", "fresh.jpg", "whole.jpg"});
     const int cancelled = BeginOrder({"c.jpg"});
     const QString part = WriteFile("1.2", "half");
-    for (const QString& name : {"stale.jpg", "fresh.jpg", "whole.jpg"})
+    for (const char* name : {"stale.jpg", "fresh.jpg", "whole.jpg"})
         ASSERT_TRUE(Ok(SendFile(open, name, part, 1, 2)));
     ASSERT_TRUE(Ok(SendFile(cancelled, "c.jpg", part, 1, 2)));
     // The whole file arrives after all, and a part folder goes stale.

@@ -66,8 +66,9 @@ TEST_P(TreeBound, ReplySettingsBoundTheTree)
     const bool parsed = root.Parse(GetParam().text, info).has_value();
     EXPECT_EQ(parsed, GetParam().parses);
     EXPECT_EQ(info.errorCode == kXmlErrorTooLarge, !GetParam().parses) << info.errorText.toStdString();
-    if (!GetParam().parses)
+    if (!GetParam().parses) {
         EXPECT_EQ(info.errorText, "<x> makes the document too large.");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

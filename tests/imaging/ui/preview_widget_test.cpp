@@ -46,18 +46,9 @@ protected:
         p.end();
         m_path = Path(QStringLiteral("eye.jpg"));
         ASSERT_TRUE(test::WriteJpeg(m_path, picture, 97));
-        const auto Format = [](int id, const QString& formatId, const QString& name, int width, int height) {
-            _format f;
-            f.id = id;
-            f.formatId = formatId;
-            f.name = name;
-            f.width = width;
-            f.height = height;
-            return f;
-        };
-        m_list.Add(Format(1, QStringLiteral("f10x15"), QStringLiteral("10x15"), 100, 150));
-        m_list.Add(Format(2, QStringLiteral("f0"), QStringLiteral("bez"), 0, 0));
-        m_list.Add(Format(3, QStringLiteral("f10x20"), QStringLiteral("10x20"), 10, 20));
+        m_list.Add(_format{1, QStringLiteral("f10x15"), QStringLiteral("10x15"), 100, 150});
+        m_list.Add(_format{2, QStringLiteral("f0"), QStringLiteral("bez"), 0, 0});
+        m_list.Add(_format{3, QStringLiteral("f10x20"), QStringLiteral("10x20"), 10, 20});
         m_item = std::make_unique<TThumbData>(m_path);
         m_item->SetQuantity(0, 1);
         m_item->SetQuantity(2, 3);

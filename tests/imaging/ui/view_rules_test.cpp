@@ -9,12 +9,15 @@
 #include <cmath>
 
 namespace zv {
-namespace {
 
-std::ostream &operator<<(std::ostream &os, const TRect &r)
+// Failed comparisons print rectangles readably; found by argument-dependent
+// lookup, so it lives in the rectangle's namespace (file-local).
+static std::ostream &operator<<(std::ostream &os, const TRect &r)
 {
     return os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
 }
+
+namespace {
 
 // ---- view transform ----
 
