@@ -1,7 +1,7 @@
 #include "app/command_actions.h"
 
 #include "app/command_router.h"
-#include "app/string_table.h"
+#include "base/string_table.h"
 
 #include <QAction>
 #include <QIcon>

@@ -1,9 +1,9 @@
 #include "app/initialize_app.h"
 
-#include "app/build_info.h"
-#include "app/message_box.h"
 #include "app/startup_update_checks.h"
 #include "app/zelvio_doc_template.h"
+#include "base/build_info.h"
+#include "base/message_box.h"
 
 #include <QDebug>
 

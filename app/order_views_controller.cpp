@@ -1,7 +1,7 @@
 #include "app/order_views_controller.h"
 
-#include "app/message_box.h"
-#include "app/string_table.h"
+#include "base/message_box.h"
+#include "base/string_table.h"
 #include "order/zelvio_doc.h"
 #include "photos/thumbs_array.h"
 

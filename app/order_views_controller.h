@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/ui/formaty_bar.h"
+#include "dialogs/formaty_bar.h"
 
 #include <QList>
 #include <QString>

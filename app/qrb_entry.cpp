@@ -1,8 +1,8 @@
 // The one export of libqrb.so.
 
 #include "app/initialize_app.h"
-#include "app/message_box.h"
 #include "app/qt_message_box.h"
+#include "base/message_box.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

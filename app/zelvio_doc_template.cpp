@@ -2,7 +2,7 @@
 
 #include "app/main_frame.h"
 #include "app/startup_update_checks.h"
-#include "dialogs/ui/window_dialog_factory.h"
+#include "dialogs/window_dialog_factory.h"
 #include "net/server_address.h"
 #include "order/zelvio_doc.h"
 

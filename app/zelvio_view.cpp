@@ -1,17 +1,17 @@
 #include "app/zelvio_view.h"
 
 #include "app/command_actions.h"
-#include "app/settings.h"
-#include "dialogs/ui/dane_uzytkownika_dlg.h"
-#include "dialogs/ui/formaty_bar.h"
-#include "dialogs/ui/order_history_dlg.h"
-#include "dialogs/ui/order_info_bar.h"
-#include "imaging/ui/thumb_preview.h"
+#include "base/settings.h"
+#include "dialogs/dane_uzytkownika_dlg.h"
+#include "dialogs/formaty_bar.h"
+#include "dialogs/order_history_dlg.h"
+#include "dialogs/order_info_bar.h"
+#include "grids/dir_thumbs_list_view.h"
+#include "grids/thumbs_dir.h"
+#include "grids/thumbs_editor.h"
 #include "order/zelvio_doc.h"
 #include "photos/thumbs_array.h"
-#include "photos/ui/dir_thumbs_list_view.h"
-#include "photos/ui/thumbs_dir.h"
-#include "photos/ui/thumbs_editor.h"
+#include "preview/thumb_preview.h"
 
 #include <QAction>
 #include <QDropEvent>

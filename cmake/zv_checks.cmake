@@ -6,7 +6,7 @@
 # them may link Qt Widgets, directly or through what it links; the check runs
 # once every folder has defined its targets and fails the configuration.
 set(ZV_CORE_LIBRARIES
-  zv_xml zv_app zv_resources zv_price_list zv_net zv_imaging zvimaging zv_photos zv_order zv_dialog_logic)
+  zv_resources zv_base zv_xml zv_records zv_imaging zvimaging zv_photos zv_net zv_order zv_ui_logic)
 
 # Sets <out> to the chain of targets through which <target> reaches Qt
 # Widgets, or to an empty text. <seen> names the targets already walked.
@@ -60,7 +60,7 @@ function(zv_check_core_layers)
     _zv_widgets_path(${lib} "" path)
     if(path)
       message(FATAL_ERROR "Core library ${lib} links Qt Widgets (${path}). "
-                          "Widgets belong in the window libraries (e.g. zv_photos_ui); "
+                          "Widgets belong in the window libraries (e.g. zv_grids); "
                           "the core libraries stay window-free.")
     endif()
   endforeach()

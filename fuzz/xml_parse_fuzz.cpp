@@ -3,7 +3,7 @@
 // written in both forms and read back, and the second writing must equal the
 // first wherever the written text can carry the tree unchanged.
 
-#include "net/xml/xml_node.h"
+#include "xml/xml_node.h"
 
 #include <cstddef>
 #include <cstdint>

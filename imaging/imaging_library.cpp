@@ -1,6 +1,6 @@
 #include "imaging/imaging_library.h"
 
-#include "app/program_folder.h"
+#include "base/program_folder.h"
 
 #include <QDebug>
 #include <QFile>

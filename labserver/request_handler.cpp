@@ -1,8 +1,8 @@
 #include "labserver/request_handler.h"
 
-#include "app/cp1250.h"
-#include "net/xml/xml_node.h"
+#include "base/cp1250.h"
 #include "labserver/sha256.h"
+#include "xml/xml_node.h"
 
 #include <QDir>
 #include <QFile>

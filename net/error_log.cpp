@@ -1,6 +1,6 @@
 #include "net/error_log.h"
 
-#include "app/program_folder.h"
+#include "base/program_folder.h"
 
 #include <QDateTime>
 #include <QFile>

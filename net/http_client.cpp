@@ -1,7 +1,7 @@
 #include "net/http_client.h"
 
-#include "app/cp1250.h"
-#include "net/xml/xml_node.h"
+#include "base/cp1250.h"
+#include "xml/xml_node.h"
 
 #include <QDir>
 #include <QFile>

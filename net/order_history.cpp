@@ -1,11 +1,11 @@
 #include "net/order_history.h"
 
-#include "app/cp1250.h"
+#include "base/cp1250.h"
 #include "net/error_log.h"
-#include "net/lenient_number.h"
 #include "net/server_address.h"
 #include "net/server_connector_base.h"
-#include "net/xml/xml_node.h"
+#include "records/lenient_number.h"
+#include "xml/xml_node.h"
 
 #include <algorithm>
 

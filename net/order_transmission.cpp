@@ -3,17 +3,16 @@
 
 #include "net/server_connector.h"
 
-#include "app/build_info.h"
-#include "app/cp1250.h"
-#include "app/file_operations.h"
-#include "app/program_folder.h"
+#include "base/build_info.h"
+#include "base/cp1250.h"
+#include "base/file_operations.h"
+#include "base/program_folder.h"
 #include "net/error_log.h"
 #include "net/internet_handle.h"
-#include "net/order_info.h"
-#include "net/sending_order_dlg.h"
-#include "net/xml/xml_node.h"
-#include "order/price_list.h"
-#include "photos/thumbs_array.h"
+#include "net/upload_progress.h"
+#include "records/order_info.h"
+#include "records/price_list.h"
+#include "xml/xml_node.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,23 +77,17 @@ void TServerConnector::SetStatusObserver(CInternetStatusCallback* observer)
         m_ftpConnection->SetStatusObserver(observer);
 }
 
-bool TServerConnector::BeginNewOrder(_OrderInfo& order, TThumbsArray& photos, const QString& promoCode,
+bool TServerConnector::BeginNewOrder(_OrderInfo& order, const QList<_PrintLine>& lines, const QString& promoCode,
                                      const TPriceList& prices)
 {
     // Every entry must name a format of the list: the server cannot price
     // or print an entry without one, so such an order is not opened at all.
-    for (int i = 0; i < photos.GetSize(); ++i) {
-        const TThumbData* photo = photos.GetAt(i);
-        intptr_t position = photo->GetFirstFormatPosition();
-        while (position) {
-            int format = 0, quantity = 0;
-            photo->GetNextFormat(position, format, quantity);
-            if (!prices.IsValidIndex(format)) {
-                LogError("Response:\n\tformat index " + QByteArray::number(format) +
-                             " of an order entry is outside the price list",
-                         "?BeginNewOrder", 789);
-                return false;
-            }
+    for (const _PrintLine& line : lines) {
+        if (!prices.IsValidIndex(line.format)) {
+            LogError("Response:\n\tformat index " + QByteArray::number(line.format) +
+                         " of an order entry is outside the price list",
+                     "?BeginNewOrder", 789);
+            return false;
         }
     }
 
@@ -116,28 +109,22 @@ bool TServerConnector::BeginNewOrder(_OrderInfo& order, TThumbsArray& photos, co
     AddField("singlecode", promoCode);
 
     int n = 0;
-    for (int i = 0; i < photos.GetSize(); ++i) {
-        TThumbData* photo = photos.GetAt(i);
-        intptr_t position = photo->GetFirstFormatPosition();
-        while (position) {
-            int format = 0, quantity = 0;
-            photo->GetNextFormat(position, format, quantity);
-            const _format& f = prices.GetAt(format);
-            const QString k = Num(++n);
-            m_client.AddParam("print_name" + k, photo->DisplayName);
-            m_client.AddParam("print_format" + k, f.name);
-            m_client.AddParam("print_price" + k, Money(double(f.GetUnitPrice(quantity))));
-            m_client.AddParam("print_quantity" + k, Num(quantity));
-            if (const _FormatInfo* info = photo->GetFormatInfo(format)) {
-                m_client.AddParam("print_paper" + k, info->Gradation);
-                m_client.AddParam("print_efect" + k, info->ColorMode);
-                m_client.AddParam("print_kadr" + k, info->Cropping);
-                const TRect r = info->HasCropRect ? info->CropRect : TRect{};
-                m_client.AddParam("print_x1" + k, Num(r.left));
-                m_client.AddParam("print_y1" + k, Num(r.top));
-                m_client.AddParam("print_x2" + k, Num(r.right));
-                m_client.AddParam("print_y2" + k, Num(r.bottom));
-            }
+    for (const _PrintLine& line : lines) {
+        const _format& f = prices.GetAt(line.format);
+        const QString k = Num(++n);
+        m_client.AddParam("print_name" + k, line.name);
+        m_client.AddParam("print_format" + k, f.name);
+        m_client.AddParam("print_price" + k, Money(double(f.GetUnitPrice(line.quantity))));
+        m_client.AddParam("print_quantity" + k, Num(line.quantity));
+        if (line.info) {
+            m_client.AddParam("print_paper" + k, line.info->Gradation);
+            m_client.AddParam("print_efect" + k, line.info->ColorMode);
+            m_client.AddParam("print_kadr" + k, line.info->Cropping);
+            const TRect r = line.info->HasCropRect ? line.info->CropRect : TRect{};
+            m_client.AddParam("print_x1" + k, Num(r.left));
+            m_client.AddParam("print_y1" + k, Num(r.top));
+            m_client.AddParam("print_x2" + k, Num(r.right));
+            m_client.AddParam("print_y2" + k, Num(r.bottom));
         }
     }
 
@@ -214,7 +201,7 @@ void TServerConnector::ConnectFtp()
 }
 
 bool TServerConnector::SendPartOrderFile(const QString& login, const QString& password, int order,
-                                         const QString& name, const QString& path, ISendingOrderDlg*, int part,
+                                         const QString& name, const QString& path, IUploadProgress*, int part,
                                          int parts)
 {
     if (login.isNull() || password.isNull() || name.isNull() || path.isNull())
@@ -260,7 +247,7 @@ bool TServerConnector::SendPartOrderFile(const QString& login, const QString& pa
 }
 
 bool TServerConnector::SendOrderFile(const QString& login, const QString& password, int order,
-                                     const QString& name, const QString& path, ISendingOrderDlg* dialog)
+                                     const QString& name, const QString& path, IUploadProgress* dialog)
 {
     QString status;
     if (GetFileStatus(order, name, status) && status != u"toupload")
@@ -284,7 +271,7 @@ bool TServerConnector::SendOrderFile(const QString& login, const QString& passwo
 }
 
 bool TServerConnector::SendInParts(const QString& login, const QString& password, int order, const QString& name,
-                                   const QString& path, ISendingOrderDlg* dialog, qint64 partSize)
+                                   const QString& path, IUploadProgress* dialog, qint64 partSize)
 {
     const QString temp = GetProgramFolder() + QStringLiteral("__temp__");
     if (!QDir().mkpath(temp))

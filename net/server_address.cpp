@@ -1,6 +1,6 @@
 #include "net/server_address.h"
 
-#include "app/installation_config.h"
+#include "base/installation_config.h"
 
 #include <mutex>
 

@@ -1,14 +1,14 @@
 #include "net/server_connector.h"
 
-#include "app/build_info.h"
-#include "app/event_pump.h"
-#include "app/cp1250.h"
-#include "app/file_operations.h"
-#include "app/program_folder.h"
+#include "base/build_info.h"
+#include "base/cp1250.h"
+#include "base/event_pump.h"
+#include "base/file_operations.h"
+#include "base/program_folder.h"
 #include "net/error_log.h"
 #include "net/internet_handle.h"
 #include "net/server_address.h"
-#include "net/xml/xml_node.h"
+#include "xml/xml_node.h"
 
 #include <QtDebug>
 

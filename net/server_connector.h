@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/server_connector_base.h"
+#include "records/order_info.h"
 
 #include <QFile>
 
@@ -12,10 +13,8 @@ namespace zv {
 class CFtpConnection;
 class CInternetSession;
 class CInternetStatusCallback;
-class ISendingOrderDlg;
+class IUploadProgress;
 class TPriceList;
-class TThumbsArray;
-struct _OrderInfo;
 
 // The full connector: the client version, the program update commands and
 // (with the order logic) the order commands.
@@ -47,7 +46,7 @@ public:
     // order.order_id holds the server's number; saving the sent order is the
     // caller's. False (and logged, no request) when an entry's format lies
     // outside the price list.
-    virtual bool BeginNewOrder(_OrderInfo& order, TThumbsArray& photos, const QString& promoCode,
+    virtual bool BeginNewOrder(_OrderInfo& order, const QList<_PrintLine>& lines, const QString& promoCode,
                                const TPriceList& prices);
     // Sends one prepared file: skipped (true) when the server no longer
     // expects it; whole (by FTP when configured, else HTTP), then in parts
@@ -55,7 +54,7 @@ public:
     // the whole-file attempt). A refused part is sent again until it is
     // accepted or the dialog reports a cancel. dialog may be null.
     bool SendOrderFile(const QString& login, const QString& password, int order, const QString& name,
-                       const QString& path, ISendingOrderDlg* dialog);
+                       const QString& path, IUploadProgress* dialog);
     // status: the server's word for the file ("toupload": still expected).
     // False at once for order 0.
     bool GetFileStatus(int order, const QString& name, QString& status);
@@ -75,7 +74,7 @@ public:
 protected:
     // One request of SendOrderFile; part and parts are 0 for a whole file.
     virtual bool SendPartOrderFile(const QString& login, const QString& password, int order, const QString& name,
-                           const QString& path, ISendingOrderDlg* dialog, int part, int parts);
+                           const QString& path, IUploadProgress* dialog, int part, int parts);
 
     QString m_clientVersion;
     bool m_ftpPending = true;
@@ -88,7 +87,7 @@ private:
     void ConnectFtp();
     // Splits path into the parts folder and sends the parts; see SendOrderFile.
     bool SendInParts(const QString& login, const QString& password, int order, const QString& name,
-                     const QString& path, ISendingOrderDlg* dialog, qint64 partSize);
+                     const QString& path, IUploadProgress* dialog, qint64 partSize);
 
     CInternetStatusCallback* m_statusObserver = nullptr;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "net/catalogue_records.h"
-#include "net/client_info.h"
 #include "net/http_client.h"
+#include "records/catalogue_records.h"
+#include "records/client_info.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 #pragma once
 
 // The interfaces are complete here: whoever implements the factory needs them.
-#include "net/sending_order_dlg.h"
 #include "order/dispatch.h"
 #include "order/doc_seams.h"
+#include "order/sending_order_dlg.h"
 
 #include <memory>
 

@@ -1,15 +1,15 @@
 #include "order/dispatch.h"
 
-#include "app/event_pump.h"
-#include "app/file_operations.h"
-#include "app/installation_config.h"
-#include "app/message_box.h"
-#include "app/program_folder.h"
-#include "app/string_table.h"
-#include "dialogs/order_limits.h"
-#include "net/sending_order_dlg.h"
+#include "base/event_pump.h"
+#include "base/file_operations.h"
+#include "base/installation_config.h"
+#include "base/message_box.h"
+#include "base/program_folder.h"
+#include "base/string_table.h"
 #include "net/server_connector.h"
 #include "order/dialog_factory.h"
+#include "order/order_limits.h"
+#include "order/sending_order_dlg.h"
 #include "order/upload_names.h"
 #include "order/zelvio_doc.h"
 
@@ -223,7 +223,7 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
     TFileOperations files;
     int orderNumber = number;
     if (number == 0) {
-        if (!connector.BeginNewOrder(m_order, photos, m_doc.promoCode, m_doc.priceList())) {
+        if (!connector.BeginNewOrder(m_order, photos.PrintLines(), m_doc.promoCode, m_doc.priceList())) {
             ShowMessage(LoadString(32797), MsgIcon::Warning);
             files.DeleteTree(temp);
             for (int i = 0; i < photos.GetSize(); ++i)

@@ -6,9 +6,9 @@
 // windows follow the document's events, so the whole run is tested without
 // a display.
 
-#include "net/client_info.h"
-#include "net/order_info.h"
 #include "order/payment.h"
+#include "records/client_info.h"
+#include "records/order_info.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/catalogue_records.h"
+#include "records/catalogue_records.h"
 
 #include <QString>
 

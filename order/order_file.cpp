@@ -1,12 +1,12 @@
 #include "order/order_file.h"
 
-#include "app/cp1250.h"
-#include "app/message_box.h"
-#include "app/string_table.h"
-#include "net/lenient_number.h"
-#include "net/xml/xml_node.h"
+#include "base/cp1250.h"
+#include "base/message_box.h"
+#include "base/string_table.h"
 #include "order/zelvio_doc.h"
 #include "photos/thumb_data.h"
+#include "records/lenient_number.h"
+#include "xml/xml_node.h"
 
 #include <QDebug>
 #include <QFile>

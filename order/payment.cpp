@@ -1,11 +1,11 @@
 #include "order/payment.h"
 
-#include "app/url_encode.h"
-#include "net/client_info.h"
-#include "net/order_info.h"
+#include "base/url_encode.h"
 #include "net/server_address.h"
 #include "net/server_connector_base.h"
 #include "order/dispatch.h"
+#include "records/client_info.h"
+#include "records/order_info.h"
 
 #include <QUrl>
 

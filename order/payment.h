@@ -4,7 +4,7 @@
 // expects, opened in the browser dialog. The outcome is the service's and
 // the order server's business; the program learns nothing of it.
 
-#include "app/installation_config.h"
+#include "base/installation_config.h"
 
 #include <QString>
 

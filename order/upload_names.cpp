@@ -1,8 +1,8 @@
 #include "order/upload_names.h"
 
-#include "net/lenient_number.h"
-#include "order/price_list.h"
 #include "photos/thumb_data.h"
+#include "records/lenient_number.h"
+#include "records/price_list.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
 #include "order/zelvio_doc.h"
 
-#include "app/message_box.h"
-#include "app/settings.h"
-#include "app/string_table.h"
+#include "base/message_box.h"
+#include "base/settings.h"
+#include "base/string_table.h"
 #include "imaging/imaging_library.h"
-#include "net/lenient_number.h"
 #include "net/server_connector.h"
 #include "order/dialog_factory.h"
+#include "records/lenient_number.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "net/client_info.h"
 #include "order/dispatch.h"
 #include "order/doc_seams.h"
 #include "order/order_events.h"
-#include "order/price_list.h"
 #include "photos/thumbs_array.h"
+#include "records/client_info.h"
+#include "records/price_list.h"
 
 #include <QString>
 

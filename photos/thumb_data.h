@@ -2,8 +2,8 @@
 
 #include "imaging/image.h"
 #include "imaging/print_render.h"
-#include "photos/edit_info.h"
 #include "photos/thumb_render.h"
+#include "records/edit_info.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "photos/thumb_loader.h"
 
-#include "app/event_pump.h"
+#include "base/event_pump.h"
 #include "photos/thumb_render.h"
 #include "photos/thumbs_array.h"
 

@@ -80,6 +80,23 @@ void TThumbsArray::RemoveAll()
     TotalSize = 0;
 }
 
+QList<_PrintLine> TThumbsArray::PrintLines() const
+{
+    QList<_PrintLine> lines;
+    for (const auto &photo : m_items) {
+        intptr_t position = photo->GetFirstFormatPosition();
+        while (position) {
+            _PrintLine line;
+            line.name = photo->DisplayName;
+            photo->GetNextFormat(position, line.format, line.quantity);
+            if (const _FormatInfo *info = photo->GetFormatInfo(line.format))
+                line.info = *info;
+            lines.append(std::move(line));
+        }
+    }
+    return lines;
+}
+
 void TThumbsArray::CountFormat(int format)
 {
     int total = 0;

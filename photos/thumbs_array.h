@@ -1,6 +1,7 @@
 #pragma once
 
 #include "photos/thumb_data.h"
+#include "records/order_info.h"
 
 #include <QHash>
 #include <QString>
@@ -36,6 +37,10 @@ public:
     int AddFile(const QString &path);
     void RemoveAt(int index);
     void RemoveAll();
+
+    // The order's lines, photo by photo and format by format, as the server
+    // is told them when the order is opened.
+    QList<_PrintLine> PrintLines() const;
 
     void CountFormat(int format);
     int GetFormatTotal(int format) const;

@@ -5,15 +5,15 @@
 //                    thumbnails and every other photo selected
 // With --show FOLDER [SECONDS] it shows the folder view and an order grid
 // with that folder's photos side by side instead, for a look on a display.
+#include "base/string_table.h"
+#include "grids/dir_thumbs_list_view.h"
+#include "grids/dir_tree_bar.h"
+#include "grids/thumbs_dir.h"
+#include "grids/thumbs_editor.h"
 #include "imaging/imaging_library.h"
 #include "photos/thumb_data.h"
 #include "photos/thumbs_array.h"
-#include "app/string_table.h"
-#include "order/price_list.h"
-#include "photos/ui/dir_thumbs_list_view.h"
-#include "photos/ui/dir_tree_bar.h"
-#include "photos/ui/thumbs_dir.h"
-#include "photos/ui/thumbs_editor.h"
+#include "records/price_list.h"
 
 #include <benchmark/benchmark.h>
 

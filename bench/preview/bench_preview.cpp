@@ -9,10 +9,10 @@
 //                             shows the preview at 1600 x 1000 in that mode
 //                             for a screenshot; quits after 20 s
 #include "imaging/imaging_library.h"
-#include "imaging/ui/image_color_edit_dlg.h"
-#include "imaging/ui/preview_commands.h"
-#include "imaging/ui/thumb_preview.h"
-#include "order/price_list.h"
+#include "preview/image_color_edit_dlg.h"
+#include "preview/preview_commands.h"
+#include "preview/thumb_preview.h"
+#include "records/price_list.h"
 
 #include <QApplication>
 #include <QDir>

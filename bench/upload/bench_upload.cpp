@@ -4,11 +4,10 @@
 //   zv_bench_upload send ADDRESS ORDER FILE... sends the files as the dispatch
 //                                              does; prints seconds, bytes, peak RSS
 
-#include "net/order_info.h"
 #include "net/server_address.h"
 #include "net/server_connector.h"
-#include "order/price_list.h"
-#include "photos/thumbs_array.h"
+#include "records/order_info.h"
+#include "records/price_list.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,17 +50,13 @@ int Open(const QStringList& names)
     format.height = 152;
     format.minPrices = {{1, 0, 0.69f}};
     prices.Add(format);
-    TThumbsArray photos;
-    for (const QString& name : names) {
-        auto* photo = new TThumbData(QStringLiteral("/nonexistent/") + name);
-        photo->DisplayName = name;
-        photo->SetQuantity(0, 1);
-        photos.Add(photo);
-    }
+    QList<_PrintLine> lines;
+    for (const QString& name : names)
+        lines.append({name, 0, 1, _FormatInfo{}});
     _OrderInfo order;
     order.login = order.password = QStringLiteral("demo");
     TServerConnector connector;
-    if (!connector.BeginNewOrder(order, photos, QString(), prices))
+    if (!connector.BeginNewOrder(order, lines, QString(), prices))
         return 1;
     std::printf("%d\n", order.order_id);
     return 0;

@@ -24,11 +24,11 @@
 
 #include "app/main_frame.h"
 #include "app/order_views_controller.h"
+#include "grids/dir_thumbs_list_view.h"
+#include "grids/thumbs_dir.h"
 #include "order/zelvio_doc.h"
-#include "photos/ui/dir_thumbs_list_view.h"
 #include "photos/thumb_data.h"
 #include "photos/thumbs_array.h"
-#include "photos/ui/thumbs_dir.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,16 +6,16 @@
 //             format and reprices every line and the totals
 // "zv_bench_wizard show [summary|client] [photos]" shows the wizard on a
 // display for a screenshot instead, and quits after 20 s.
-#include "dialogs/ui/image_summary.h"
-#include "dialogs/ui/order_summary_page.h"
-#include "dialogs/ui/summary_sheet.h"
-#include "app/settings.h"
+#include "base/settings.h"
+#include "dialogs/image_summary.h"
+#include "dialogs/order_summary_page.h"
+#include "dialogs/summary_sheet.h"
 #include "imaging/imaging_library.h"
-#include "net/client_info.h"
-#include "net/order_info.h"
-#include "order/price_list.h"
 #include "photos/thumbs_array.h"
-#include "tests/dialogs/ui/fake_wizard_source.h"
+#include "records/client_info.h"
+#include "records/order_info.h"
+#include "records/price_list.h"
+#include "tests/dialogs/fake_wizard_source.h"
 
 #include <QApplication>
 #include <QDir>

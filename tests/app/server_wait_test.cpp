@@ -4,8 +4,8 @@
 
 #include "app/main_frame.h"
 #include "app/startup_update_checks.h"
-#include "app/string_table.h"
-#include "dialogs/ui/update_info_dlg.h"
+#include "base/string_table.h"
+#include "dialogs/update_info_dlg.h"
 #include "net/error_log.h"
 #include "net/internet_handle.h"
 #include "net/server_address.h"

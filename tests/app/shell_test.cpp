@@ -1,12 +1,12 @@
 // The library's start-up and its first main window, in process, with the
 // message boxes answered by the test.
 
-#include "app/build_info.h"
 #include "app/initialize_app.h"
 #include "app/main_frame.h"
-#include "app/message_box.h"
-#include "app/settings.h"
-#include "app/string_table.h"
+#include "base/build_info.h"
+#include "base/message_box.h"
+#include "base/settings.h"
+#include "base/string_table.h"
 #include "tests/support/recording_message_box.h"
 
 #include <gtest/gtest.h>

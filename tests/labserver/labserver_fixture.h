@@ -3,7 +3,7 @@
 // A labserver on a loopback port with helpers that speak the script's
 // commands: the fixture of the labserver tests.
 
-#include "app/build_info.h"
+#include "base/build_info.h"
 #include "net/http_client.h"
 #include "net/internet_handle.h"
 #include "tests/net/labserver_process.h"

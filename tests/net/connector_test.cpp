@@ -3,10 +3,10 @@
 
 #include "net/error_log.h"
 #include "net/internet_handle.h"
-#include "net/lenient_number.h"
 #include "net/server_address.h"
 #include "net/server_connector.h"
-#include "order/price_list.h"
+#include "records/lenient_number.h"
+#include "records/price_list.h"
 #include "tests/net/capture_server.h"
 #include "tests/net/labserver_process.h"
 

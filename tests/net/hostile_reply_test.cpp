@@ -4,8 +4,8 @@
 #include "net/error_log.h"
 #include "net/server_address.h"
 #include "net/server_connector.h"
-#include "net/xml/xml_node.h"
 #include "tests/net/capture_server.h"
+#include "xml/xml_node.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,13 +1,12 @@
 // Opening, sending and withdrawing orders against the reference server:
 // packed entries, whole files, parts, FTP with its HTTP fallback, statuses.
 
-#include "app/build_info.h"
+#include "base/build_info.h"
 #include "net/error_log.h"
-#include "net/order_info.h"
 #include "net/server_address.h"
 #include "net/server_connector.h"
-#include "order/price_list.h"
-#include "photos/thumbs_array.h"
+#include "records/order_info.h"
+#include "records/price_list.h"
 #include "tests/net/labserver_process.h"
 #include "tests/net/order_servers.h"
 
@@ -39,7 +38,7 @@ public:
 
 protected:
     bool SendPartOrderFile(const QString& login, const QString& password, int order, const QString& name,
-                           const QString& path, ISendingOrderDlg* dialog, int part, int parts) override
+                           const QString& path, IUploadProgress* dialog, int part, int parts) override
     {
         calls.push_back({part, parts, QFileInfo(path).size(), QFileInfo(path).fileName()});
         return TServerConnector::SendPartOrderFile(login, password, order, name, path, dialog, part, parts);
@@ -93,16 +92,12 @@ protected:
         format.height = 150;
         format.minPrices = {{1, 0, 0.5f}};
         prices.Add(format);
-        TThumbsArray photos;
-        for (const QString& name : names) {
-            auto* photo = new TThumbData(WriteFile(name, "x"));
-            photo->DisplayName = name;
-            photo->SetQuantity(0, 1);
-            photos.Add(photo);
-        }
+        QList<_PrintLine> lines;
+        for (const QString& name : names)
+            lines.append({name, 0, 1, _FormatInfo{}});
         _OrderInfo order;
         order.login = order.password = "demo";
-        EXPECT_TRUE(connector.BeginNewOrder(order, photos, QString(), prices));
+        EXPECT_TRUE(connector.BeginNewOrder(order, lines, QString(), prices));
         return order.order_id;
     }
 
@@ -128,24 +123,22 @@ TEST_F(OrderTransmission, BeginNewOrderPacksHeaderAndOnlyEntriesWithQuantities)
         format.minPrices = {{1, 0, 0.60f}, {5, 0, 0.45f}};
         prices.Add(format);
     }
-    TThumbsArray photos;
-    auto* first = new TThumbData(WriteFile("a.jpg", "a"));
-    first->DisplayName = "a.jpg";
-    first->SetQuantity(0, 6);
-    first->SetQuantity(1, 1);
-    _FormatInfo* entry = first->GetFormatInfo(0);
-    entry->Gradation = "Matowy";
-    entry->ColorMode = "kolor";
-    entry->Cropping = "2";
-    entry->CropRect = {10, 20, 110, 220};
-    entry->HasCropRect = true;
-    photos.Add(first);
-    auto* second = new TThumbData(WriteFile("b.jpg", "b"));
-    second->DisplayName = "b.jpg";
-    second->SetQuantity(0, 2);
-    second->SetQuantity(1, 3);
-    second->SetQuantity(2, 0);
-    photos.Add(second);
+    _FormatInfo entry;
+    entry.Quantity = 6;
+    entry.Gradation = "Matowy";
+    entry.ColorMode = "kolor";
+    entry.Cropping = "2";
+    entry.CropRect = {10, 20, 110, 220};
+    entry.HasCropRect = true;
+    auto plain = [](int quantity) {
+        _FormatInfo info;
+        info.Quantity = quantity;
+        return info;
+    };
+    QList<_PrintLine> lines = {{"a.jpg", 0, 6, entry},
+                               {"a.jpg", 1, 1, plain(1)},
+                               {"b.jpg", 0, 2, plain(2)},
+                               {"b.jpg", 1, 3, plain(3)}};
 
     _OrderInfo order;
     order.login = order.password = "demo";
@@ -158,7 +151,7 @@ TEST_F(OrderTransmission, BeginNewOrderPacksHeaderAndOnlyEntriesWithQuantities)
     order.sendfacture = true;
     order.usepoints = true;
     TServerConnector connector;
-    ASSERT_TRUE(connector.BeginNewOrder(order, photos, "LATO", prices));
+    ASSERT_TRUE(connector.BeginNewOrder(order, lines, "LATO", prices));
     ASSERT_GT(order.order_id, 0);
     EXPECT_FALSE(connector.client().Compress());
 
@@ -186,10 +179,10 @@ TEST_F(OrderTransmission, BeginNewOrderPacksHeaderAndOnlyEntriesWithQuantities)
                 text.contains("<remarks>Prosz\xea o staranne wywo\xb3" "anie</remarks>"));
 
     // An entry outside the price list is refused before anything is sent.
-    second->SetQuantity(7, 1);
+    lines.append({"b.jpg", 7, 1, plain(1)});
     _OrderInfo again;
     again.login = again.password = "demo";
-    EXPECT_FALSE(connector.BeginNewOrder(again, photos, QString(), prices));
+    EXPECT_FALSE(connector.BeginNewOrder(again, lines, QString(), prices));
     EXPECT_EQ(again.order_id, 0);
 }
 

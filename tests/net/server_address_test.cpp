@@ -1,7 +1,7 @@
 // Where the server address comes from. It is read once per run, so each case
 // runs in a child process of its own.
 
-#include "app/installation_config.h"
+#include "base/installation_config.h"
 #include "net/error_log.h"
 #include "net/server_address.h"
 

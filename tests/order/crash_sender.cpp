@@ -10,16 +10,16 @@
 // "outcome N NUMBER" at the end. --resend N sends
 // the files order N on the server still lacks, from its sent-order file.
 
-#include "app/message_box.h"
-#include "app/settings.h"
-#include "dialogs/sending_progress.h"
+#include "base/message_box.h"
+#include "base/settings.h"
 #include "imaging/imaging_library.h"
 #include "net/error_log.h"
 #include "net/server_address.h"
-#include "net/xml/xml_node.h"
 #include "order/dialog_factory.h"
 #include "order/dispatch.h"
+#include "order/sending_progress.h"
 #include "order/zelvio_doc.h"
+#include "xml/xml_node.h"
 
 #include <QCoreApplication>
 #include <QDir>

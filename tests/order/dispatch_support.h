@@ -5,13 +5,13 @@
 // browser, the windows' view of the order's events, a connector that keeps
 // what it sent, and real photo files.
 
-#include "dialogs/sending_progress.h"
 #include "imaging/imaging_library.h"
 #include "net/error_log.h"
 #include "net/server_address.h"
 #include "net/server_connector.h"
 #include "order/dialog_factory.h"
 #include "order/dispatch.h"
+#include "order/sending_progress.h"
 #include "order/zelvio_doc.h"
 #include "tests/net/labserver_process.h"
 #include "tests/net/order_servers.h"
@@ -38,7 +38,7 @@ public:
 
 protected:
     bool SendPartOrderFile(const QString& login, const QString& password, int order, const QString& name,
-                           const QString& path, ISendingOrderDlg* dialog, int part, int parts) override
+                           const QString& path, IUploadProgress* dialog, int part, int parts) override
     {
         QFile file(path);
         const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -4,8 +4,8 @@
 
 #include "tests/order/dispatch_support.h"
 
-#include "app/build_info.h"
-#include "net/xml/xml_node.h"
+#include "base/build_info.h"
+#include "xml/xml_node.h"
 
 #include <QSettings>
 

@@ -1,10 +1,10 @@
-#include "app/settings.h"
+#include "../net/labserver_process.h"
+#include "base/settings.h"
 #include "net/server_address.h"
 #include "net/server_connector.h"
 #include "order/dialog_factory.h"
 #include "order/zelvio_doc.h"
 #include "order_test_support.h"
-#include "../net/labserver_process.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "app/cp1250.h"
-#include "net/xml/xml_node.h"
+#include "base/cp1250.h"
 #include "order/order_file.h"
 #include "order/zelvio_doc.h"
 #include "order_test_support.h"
+#include "xml/xml_node.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // Small helpers shared by the order tests: message texts, photo files in a
 // temporary folder, and the recording message box.
 
-#include "app/message_box.h"
-#include "app/string_table.h"
+#include "base/message_box.h"
+#include "base/string_table.h"
 #include "tests/support/recording_message_box.h"
 
 #include <QFile>

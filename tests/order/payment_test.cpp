@@ -7,8 +7,8 @@
 #include "tests/net/labserver_process.h"
 #include "tests/net/order_servers.h"
 
-#include "net/client_info.h"
-#include "net/order_info.h"
+#include "records/client_info.h"
+#include "records/order_info.h"
 
 #include <QTemporaryDir>
 

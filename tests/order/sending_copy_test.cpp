@@ -5,7 +5,7 @@
 
 #include "tests/order/dispatch_support.h"
 
-#include "net/xml/xml_node.h"
+#include "xml/xml_node.h"
 
 namespace zv {
 namespace {

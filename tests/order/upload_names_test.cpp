@@ -1,8 +1,8 @@
 // Upload names and the reduction to the printer's resolution.
 
-#include "order/price_list.h"
 #include "order/upload_names.h"
 #include "photos/thumb_data.h"
+#include "records/price_list.h"
 
 #include <gtest/gtest.h>
 

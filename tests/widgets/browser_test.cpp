@@ -1,7 +1,7 @@
 // The embedded browser and its dialogs against loopback pages: form posts,
 // swallowed keys, no context menu, no local files, advertisement sizing.
 
-#include "dialogs/ui/web_browser_dlg.h"
+#include "dialogs/web_browser_dlg.h"
 #include "tests/net/labserver_process.h"
 #include "tests/widgets/page_server.h"
 #include "widgets/explorer.h"

@@ -1,5 +1,0 @@
-#pragma once
-
-// The placeholder filler lives with the string table (FillPlaceholders,
-// LoadString with arguments); this header only points there.
-#include "app/string_table.h"

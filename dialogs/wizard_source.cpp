@@ -1,0 +1,70 @@
+#include "dialogs/wizard_source.h"
+
+#include "net/server_connector.h"
+#include "net/server_connector_base.h"
+#include "order/zelvio_doc.h"
+
+#include <cmath>
+
+namespace zv {
+
+QString TServerWizardSource::ConfigVal(const QString& key)
+{
+    TServerConnectorBase connector;
+    QString value;
+    if (!connector.GetConfigVal(key, value))
+        return {};
+    return value;
+}
+
+QString TServerWizardSource::CurrencyName()
+{
+    return GetCurrencyName();
+}
+
+bool TServerWizardSource::GetLaboratories(const QString& priceListId, std::vector<_LabInfo>& labs)
+{
+    TServerConnectorBase connector;
+    return connector.GetLaboratories(priceListId, labs);
+}
+
+bool TServerWizardSource::GetPaymentTypes(std::vector<_PaymentType>& types)
+{
+    TServerConnectorBase connector;
+    return connector.GetPaymentTypes(types);
+}
+
+bool TServerWizardSource::GetKadrowania(std::vector<_Kadrowanie>& options)
+{
+    TServerConnectorBase connector;
+    return connector.GetKadrowania(m_doc.login, m_doc.password, options);
+}
+
+bool TServerWizardSource::GetGradations(const QString& formatId, QStringList& names)
+{
+    TServerConnectorBase connector;
+    return connector.GetGradations(formatId, names);
+}
+
+bool TServerWizardSource::IsLoginTaken(const QString& login, const QString& email)
+{
+    TServerConnectorBase connector;
+    return connector.IsClientLoginExist(login, QString(), email);
+}
+
+_OrderTotals TServerWizardSource::Totals()
+{
+    return m_doc.ComputeTotals(false);
+}
+
+QString FormatAmount(double amount, const QString& currency)
+{
+    return QString::asprintf("%.2f ", amount) + currency;
+}
+
+bool IsSignificant(double value)
+{
+    return std::fabs(value) >= 0.0001;
+}
+
+} // namespace zv

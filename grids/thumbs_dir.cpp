@@ -1,0 +1,69 @@
+#include "grids/thumbs_dir.h"
+
+#include "photos/thumbs_array.h"
+
+#include <QDrag>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QUrl>
+
+namespace zv {
+
+namespace {
+constexpr int kAddToOrder = 32774;
+}
+
+TThumbsDir::TThumbsDir(QWidget *parent) : TThumbsCtrl(parent)
+{
+    setObjectName(QStringLiteral("TThumbsDir"));
+    setAccessibleName(QStringLiteral("TThumbsDir"));
+    SetMetrics(FolderGridMetrics());
+}
+
+int TThumbsDir::ScanFolder(const QString &path)
+{
+    // The loader must let go of the collection before it grows.
+    ResetLoader();
+    if (!Items())
+        SetItems(nullptr, true);
+    const int added = zv::ScanFolder(*Items(), path);
+    verticalScrollBar()->setValue(0);
+    Relayout();
+    return added;
+}
+
+void TThumbsDir::OnDoubleClick(int index)
+{
+    if (index >= 0)
+        emit commandRequested(kAddToOrder);
+}
+
+void TThumbsDir::OnRightClick(int index)
+{
+    if (index >= 0)
+        emit commandRequested(kAddToOrder);
+}
+
+QMimeData *TThumbsDir::CreateDragData() const
+{
+    QList<QUrl> urls;
+    for (const TThumbData *photo : SelectedPhotos())
+        urls.append(QUrl::fromLocalFile(photo->Path));
+    if (urls.isEmpty())
+        return nullptr;
+    auto *mime = new QMimeData;
+    mime->setUrls(urls);
+    return mime;
+}
+
+void TThumbsDir::StartDragOut()
+{
+    QMimeData *mime = CreateDragData();
+    if (!mime)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+} // namespace zv

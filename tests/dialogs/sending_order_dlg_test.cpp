@@ -1,0 +1,81 @@
+// The sending window over its progress logic: what the fields and the bar
+// show, and "Anuluj".
+
+#include "dialogs/sending_order_dlg.h"
+
+#include "base/string_table.h"
+#include "tests/support/recording_message_box.h"
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace {
+
+template <typename T>
+T* Child(QWidget* parent, const char* name)
+{
+    T* widget = parent->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+TEST(SendingOrderDlgTest, ShowsFilesTimeAndBarAndHasNoCloseBox)
+{
+    quint32 tick = 1000;
+    qint64 clock = 0;
+    TSendingOrderDlg dlg(_SendingClocks{[&] { return tick; }, [&] { return clock; }});
+    TSendingOrderWindow* window = dlg.Window();
+    EXPECT_EQ(window->windowTitle(), u"Wysyłanie zlecenia");
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowSystemMenuHint);
+
+    dlg.Show();
+    EXPECT_TRUE(window->isVisible());
+    dlg.SetFileCount(2, 1000);
+    dlg.SetStatusText(LoadString(32807));
+    dlg.SetBytesToSend(1000);
+    dlg.SetCurrentFile(QStringLiteral("a.jpg"));
+    dlg.AdvanceBy(250);
+    EXPECT_EQ(Child<QLineEdit>(window, "file")->text(), u"a.jpg");
+    EXPECT_EQ(Child<QLineEdit>(window, "remaining")->text(), u"1");
+    EXPECT_EQ(Child<QProgressBar>(window, "bar")->value(), TSendingOrderWindow::kBarSteps / 4);
+
+    // 500 bytes in one second: 1000 ms for the other 500.
+    tick += 1000;
+    clock += 1500;
+    dlg.OnRequestSent(500);
+    EXPECT_EQ(Child<QLineEdit>(window, "time")->text(), u"00:00:01");
+
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    dlg.Hide();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST(SendingOrderDlgTest, CancelAsksAndOnlyYesStops)
+{
+    TSendingOrderDlg dlg;
+    dlg.Show();
+    QPushButton* cancel = Child<QPushButton>(dlg.Window(), "cancel");
+    {
+        test::RecordingMessageBox box(MsgResult::No);
+        cancel->click();
+        ASSERT_EQ(box.shown.size(), 1u);
+        EXPECT_EQ(box.shown[0].text, LoadString(32840));
+        EXPECT_EQ(box.shown[0].title, LoadString(32841));
+        EXPECT_EQ(box.shown[0].buttons, MsgButtons::YesNo);
+        EXPECT_FALSE(dlg.IsCancelled());
+    }
+    test::RecordingMessageBox box(MsgResult::Yes);
+    cancel->click();
+    EXPECT_TRUE(dlg.IsCancelled());
+    EXPECT_TRUE(dlg.Window()->isVisible());
+}
+
+} // namespace
+} // namespace zv
