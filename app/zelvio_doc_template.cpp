@@ -53,7 +53,7 @@ bool TZelvioDocTemplate::OpenNewDocument()
     m_serverWait = std::make_unique<TServerWaitScope>(TServerWaitScope::Kind::Painting);
     m_dialogFactory->SetParent(m_frame.get());
     m_frame->InitialUpdate(TMainFrame::ReadViewStart());
-    m_frame->UpdateTitle(m_doc->login);
+    m_frame->UpdateTitle(m_doc->Login());
     return true;
 }
 

@@ -135,7 +135,7 @@ TZelvioView::TZelvioView(TZelvioDoc& doc, TCommandActions& actions, TOrderViewsC
 
 void TZelvioView::followOrder()
 {
-    TOrderEvents& events = m_doc.events();
+    const TOrderEvents& events = m_doc.events();
     connect(&events, &TOrderEvents::photoAboutToBeRemoved, this, [this](const TThumbData* photo) {
         // The grid must not draw or load a photo that is going away.
         m_orderGrid->StopLoader();
@@ -197,15 +197,10 @@ void TZelvioView::makePreview()
     preview->KeepPlacementInUserSettings();
     m_preview = preview;
     m_preview->setObjectName(QStringLiteral("1001"));
-    // Crops, red eyes and colours are the order photo's: its cell shows them.
-    connect(preview, &TThumbPreview::editsChanged, this, [this] {
-        if (const TThumbData* photo = PreviewPhoto()) {
-            const int index = m_doc.photos().IndexOf(photo->WorkPath);
-            if (index >= 0 && m_orderGrid->Items() == &m_doc.photos())
-                m_orderGrid->InvalidateItem(index);
-        }
-        m_actions.Update();
-    });
+    // Crops, red eyes and colours are the order photo's: the document makes
+    // them and tells the grid (photoChanged).
+    preview->SetEditor(&m_doc);
+    connect(preview, &TThumbPreview::editsChanged, &m_actions, &TCommandActions::Update);
     // A previewed photo that joins the order is shown as the order's photo,
     // whose prints and edits the tools work on.
     connect(&m_doc.events(), &TOrderEvents::photoAdded, preview, [this] { ShowInPreview(PreviewPhoto()); });
@@ -458,8 +453,8 @@ void TZelvioView::buildCommands()
                       [this] { return m_doc.photos().GetSize() > 0; });
     // The client data dialog arrives with its own feature.
     m_docCommands.Set(
-        kClientData, [this] { TDaneUzytkownikaDlg::ShowForUser(m_doc.login, m_doc.password, window()); },
-        [this] { return !m_doc.login.isEmpty(); });
+        kClientData, [this] { TDaneUzytkownikaDlg::ShowForUser(m_doc.Login(), m_doc.Password(), window()); },
+        [this] { return !m_doc.Login().isEmpty(); });
     m_docCommands.Set(kOrderHistory, [this] { RunOrderHistory(m_doc, window()); });
 
     m_chain.Add(&m_gridCommands, [this] { return OrderGridVisible(); });

@@ -210,13 +210,13 @@ void TOrderHistoryDlg::OnSendMissing()
 
 void RunOrderHistory(TZelvioDoc& doc, QWidget* parent)
 {
-    if (doc.login.isEmpty())
+    if (doc.Login().isEmpty())
         return;
     _ClientInfo client;
     {
         TWaitCursor wait;
         TServerConnectorBase connector;
-        connector.GetClientInfo(doc.login, doc.password, client);
+        connector.GetClientInfo(doc.Login(), doc.Password(), client);
     }
     TDocHistoryActions actions(doc);
     TOrderHistoryDlg dialog(client, actions, parent);

@@ -37,7 +37,7 @@ bool TServerWizardSource::GetPaymentTypes(std::vector<_PaymentType>& types)
 bool TServerWizardSource::GetKadrowania(std::vector<_Kadrowanie>& options)
 {
     TServerConnectorBase connector;
-    return connector.GetKadrowania(m_doc.login, m_doc.password, options);
+    return connector.GetKadrowania(m_doc.Login(), m_doc.Password(), options);
 }
 
 bool TServerWizardSource::GetGradations(const QString& formatId, QStringList& names)

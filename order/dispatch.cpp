@@ -34,7 +34,7 @@ namespace {
 // for the photos one by one, letting its events run.
 class TPrintFileWorkers {
 public:
-    explicit TPrintFileWorkers(QString folder) : m_folder(std::move(folder)) {}
+    TPrintFileWorkers() = default;
     ~TPrintFileWorkers()
     {
         m_next.store(m_jobs.size());
@@ -44,12 +44,8 @@ public:
     TPrintFileWorkers(const TPrintFileWorkers&) = delete;
     TPrintFileWorkers& operator=(const TPrintFileWorkers&) = delete;
 
-    // The photo's print file, as it is now; the photo itself is not touched
-    // off this thread.
-    void Add(int index, const TThumbData& photo, double scale)
-    {
-        m_jobs.push_back({index, photo.PrintFileJob(m_folder, scale, photo.DisplayName)});
-    }
+    // A print file job made on this thread; no photo is touched off it.
+    void Add(int index, TPrintFileJob job) { m_jobs.push_back({index, std::move(job)}); }
 
     void Start()
     {
@@ -88,7 +84,6 @@ private:
         }
     }
 
-    const QString m_folder;
     std::vector<Job> m_jobs;
     std::unique_ptr<std::atomic<bool>[]> m_done;
     std::unique_ptr<bool[]> m_written;
@@ -135,7 +130,6 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
     TServerConnector& connector = *ownConnector;
     TThumbsArray& photos = m_doc.photos();
     IDialogFactory* dialogs = DialogFactory();
-    TOrderEvents& events = m_doc.events();
     // Made for the style switch before the wizard and kept for the payment page.
     std::unique_ptr<IPaymentBrowser> browser;
 
@@ -155,12 +149,12 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
         m_doc.SaveSendingOrder(false);
 
     if (number == 0) {
-        if (m_doc.login.isEmpty()) {
+        if (m_doc.Login().isEmpty()) {
             m_client.punkty = connector.ConfigValue("CLIENT_START_POINTS").ToInt();
         } else {
             // A fresh account may not be filled in yet on the server's side.
             for (int i = 0; i < kClientFetches; ++i) {
-                connector.GetClientInfo(m_doc.login, m_doc.password, m_client);
+                connector.GetClientInfo(m_doc.Login(), m_doc.Password(), m_client);
                 if (!m_client.email.isEmpty() || !m_client.nazwisko.isEmpty())
                     break;
             }
@@ -175,8 +169,8 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
             return DispatchOutcome::NotStarted;
 
         m_order.correctcolors = connector.ConfigValue("ON_CORRECT_COLORS_OPTION").IsOn();
-        if (m_doc.labId != 0)
-            m_order.lab_id = m_doc.labId;
+        if (m_doc.LabId() != 0)
+            m_order.lab_id = m_doc.LabId();
         browser = dialogs ? dialogs->MakePaymentBrowser() : nullptr;
         if (browser)
             browser->SetNormalStyle();
@@ -191,30 +185,28 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
         // As the wizard left it.
         m_doc.SaveSendingOrder(true);
 
-        if (m_doc.login.isEmpty()) {
+        if (m_doc.Login().isEmpty()) {
             m_client.partner_id = 0;
             connector.CreateNewClient(m_client);
-            m_doc.login = m_client.login;
-            m_doc.password = m_client.password;
-            emit events.loginChanged(m_doc.login);
+            m_doc.SetAccount(m_client.login, m_client.password);
         } else {
-            connector.UpdateClientInfo(m_doc.password, m_client);
+            connector.UpdateClientInfo(m_doc.Password(), m_client);
         }
     }
 
-    if (!connector.GetClientInfo(m_doc.login, m_doc.password, m_client)) {
+    if (!connector.GetClientInfo(m_doc.Login(), m_doc.Password(), m_client)) {
         ShowMessage(LoadString(32797), MsgIcon::Warning);
         return DispatchOutcome::Stopped;
     }
     m_order.clientId = int(m_client.id);
-    m_order.login = m_doc.login;
-    m_order.password = m_doc.password;
+    m_order.login = m_doc.Login();
+    m_order.password = m_doc.Password();
     m_order.price = m_doc.ComputeTotals(false).price;
 
     std::unique_ptr<ISendingOrderDlg> progress = dialogs ? dialogs->MakeSendingProgress() : nullptr;
     if (!progress)
         return DispatchOutcome::Stopped;
-    emit events.mainWindowVisibilityRequested(false);
+    m_doc.SetMainWindowVisible(false);
     progress->Show();
 
     const QString temp = GetProgramFolder() + QStringLiteral("__temp__");
@@ -223,11 +215,10 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
     TFileOperations files;
     int orderNumber = number;
     if (number == 0) {
-        if (!connector.BeginNewOrder(m_order, photos.PrintLines(), m_doc.promoCode, m_doc.priceList())) {
+        if (!connector.BeginNewOrder(m_order, photos.PrintLines(), m_doc.PromoCode(), m_doc.priceList())) {
             ShowMessage(LoadString(32797), MsgIcon::Warning);
             files.DeleteTree(temp);
-            for (int i = 0; i < photos.GetSize(); ++i)
-                photos.GetAt(i)->RestoreFormats();
+            m_doc.RestorePreparedPhotos();
             Close(connector, std::move(progress));
             return DispatchOutcome::OpenFailed;
         }
@@ -298,7 +289,7 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
     files.DeleteTree(temp);
     DispatchOutcome outcome = DispatchOutcome::Sent;
     if (progress->IsCancelled()) {
-        connector.CancelNewOrder(m_doc.login, m_doc.password, orderNumber);
+        connector.CancelNewOrder(m_doc.Login(), m_doc.Password(), orderNumber);
         ShowMessage(LoadString(32798), MsgIcon::None);
         outcome = DispatchOutcome::Cancelled;
     } else {
@@ -316,8 +307,7 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
         }
         m_doc.RemoveAllPhotos();
     }
-    for (int i = 0; i < photos.GetSize(); ++i)
-        photos.GetAt(i)->RestoreFormats();
+    m_doc.RestorePreparedPhotos();
 
     Close(connector, std::move(progress));
     return outcome;
@@ -358,7 +348,7 @@ bool TOrderDispatch::Prepare(TServerConnector& connector, ISendingOrderDlg& prog
     // reports the photos in that same order and keeps the window alive.
     enum class Step { Skip, Keep, Render };
     std::vector<Step> steps(size_t(photos.GetSize()), Step::Keep);
-    TPrintFileWorkers workers(temp);
+    TPrintFileWorkers workers;
     for (int i = 0; i < photos.GetSize(); ++i) {
         TThumbData* photo = photos.GetAt(i);
         photo->SaveFormats();
@@ -376,10 +366,12 @@ bool TOrderDispatch::Prepare(TServerConnector& connector, ISendingOrderDlg& prog
         const double scale = ScaleForResolution(*photo, m_doc.priceList(), resolution, m_order.compress, reencode);
         const bool modified = photo->Edits && photo->Edits->Modified;
         if (modified || reencode) {
+            // The quality goes into the job, the photo keeps its own.
+            TPrintFileJob job = photo->PrintFileJob(temp, scale, photo->DisplayName);
             if (quality > 0)
-                photo->JpegQuality = quality;
+                job.params.JpegQuality = quality;
             steps[size_t(i)] = Step::Render;
-            workers.Add(i, *photo, scale);
+            workers.Add(i, std::move(job));
         }
     }
     workers.Start();
@@ -408,16 +400,10 @@ void TOrderDispatch::Close(TServerConnector& connector, std::unique_ptr<ISending
 {
     progress->Hide();
     progress.reset();
-    TOrderEvents& events = m_doc.events();
-    emit events.mainWindowVisibilityRequested(true);
-    emit events.orderReset();
+    m_doc.SetMainWindowVisible(true);
+    m_doc.OrderReset();
     m_doc.ComputeTotals(false);
-
-    if (m_doc.login.isEmpty())
-        m_doc.clientInfo.punkty = connector.ConfigValue("CLIENT_START_POINTS").ToInt();
-    else
-        connector.GetClientInfo(m_doc.login, m_doc.password, m_doc.clientInfo);
-    emit events.pointsChanged(TZelvioDoc::PointsText(m_doc.clientInfo.punkty, GetCurrencyName()));
+    m_doc.RefreshClient(connector);
 }
 
 } // namespace zv

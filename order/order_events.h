@@ -24,7 +24,8 @@ signals:
     void photoAdded(int index);
     // The photo is about to leave the order (it is still valid here).
     void photoAboutToBeRemoved(const zv::TThumbData *photo);
-    // Quantities, order entries or edits of a photo of the order changed.
+    // Quantities, order entries or edits (crop, red eyes, colours) of a
+    // photo of the order changed; the preview's edits come this way too.
     void photoChanged(const zv::TThumbData *photo);
     // The order's figures after ComputeTotals.
     void totalsChanged(const zv::_OrderTotals &totals);

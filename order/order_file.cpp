@@ -228,10 +228,10 @@ void ReadPhoto(const TXmlNode& thumb, TThumbData& photo)
 QString TZelvioDoc::OrderFilePathFor(int number) const
 {
     if (number == 0)
-        return orderFilePath;
-    if (workingFolder.isEmpty())
+        return m_orderFilePath;
+    if (m_workingFolder.isEmpty())
         return QString();
-    return workingFolder + QLatin1Char('/') + QString::number(number) + QStringLiteral(".xml");
+    return m_workingFolder + QLatin1Char('/') + QString::number(number) + QStringLiteral(".xml");
 }
 
 std::unique_ptr<TXmlNode> TZelvioDoc::OrderDocument(QString& errors)
@@ -258,7 +258,7 @@ bool TZelvioDoc::SaveOrder(int number)
 
 QString TZelvioDoc::SendingOrderFilePath() const
 {
-    return workingFolder.isEmpty() ? QString() : workingFolder + QStringLiteral("/Sending.xml");
+    return m_workingFolder.isEmpty() ? QString() : m_workingFolder + QStringLiteral("/Sending.xml");
 }
 
 bool TZelvioDoc::SaveSendingOrder(bool reportUnsaved)
@@ -280,7 +280,7 @@ bool TZelvioDoc::PromoteSendingOrder(int number)
         qWarning() << "order file: cannot rename" << from << "to" << to;
         return false;
     }
-    order_file::SyncFolder(workingFolder);
+    order_file::SyncFolder(m_workingFolder);
     return true;
 }
 
@@ -289,7 +289,7 @@ void TZelvioDoc::DropSendingOrder()
     const QString path = SendingOrderFilePath();
     if (!path.isEmpty() && QFileInfo::exists(path)) {
         QFile::remove(path);
-        order_file::SyncFolder(workingFolder);
+        order_file::SyncFolder(m_workingFolder);
     }
 }
 
@@ -309,8 +309,8 @@ void TZelvioDoc::RecoverSendingOrder()
         return;
     }
     // A saved working order stays: the unsent one joins it.
-    if (QFileInfo::exists(orderFilePath)) {
-        const std::optional<QByteArray> savedText = order_file::ReadJoinedLines(orderFilePath);
+    if (QFileInfo::exists(m_orderFilePath)) {
+        const std::optional<QByteArray> savedText = order_file::ReadJoinedLines(m_orderFilePath);
         TXmlNode working;
         if (!savedText || !working.Parse(*savedText, order_file::ParseSettings()).has_value()) {
             qWarning() << "order file: the saved order cannot be read; the order being sent is kept as" << pending;

@@ -27,7 +27,7 @@ QString NonNull(const QString& text)
 } // namespace
 
 TZelvioDoc::TZelvioDoc()
-    : login(QStringLiteral("")), password(QStringLiteral("")), promoCode(QStringLiteral(""))
+    : m_login(QStringLiteral("")), m_password(QStringLiteral("")), m_promoCode(QStringLiteral(""))
 {
     ImagingStartup(&m_imagingToken);
 }
@@ -73,9 +73,9 @@ bool TZelvioDoc::OnNewDocument()
         const std::unique_ptr<ILoginDialog> dialog = dialogs ? dialogs->MakeLogin() : nullptr;
         LoginLoop(connector, dialog.get(), fields);
     }
-    emit m_events.loginChanged(login);
+    emit m_events.loginChanged(m_login);
 
-    sessionOpenPrice = connector.ConfigValue("SESSION_OPEN_PRICE").ToDouble();
+    m_sessionOpenPrice = connector.ConfigValue("SESSION_OPEN_PRICE").ToDouble();
 
     FetchPrices(connector);
     if (m_priceList.GetSize() == 0)
@@ -85,7 +85,6 @@ bool TZelvioDoc::OnNewDocument()
 
     if (!MakeWorkingFolder())
         return false;
-    orderFilePath = workingFolder.isEmpty() ? QString() : workingFolder + QStringLiteral("/Order.xml");
     RecoverSendingOrder();
     return true;
 }
@@ -95,40 +94,40 @@ void TZelvioDoc::LoginLoop(TServerConnector& connector, ILoginDialog* dialog, _L
     for (;;) {
         const LoginResult result = dialog ? dialog->Run(fields) : LoginResult::NewUser;
         if (result == LoginResult::Ok) {
-            login = NonNull(fields.user);
-            password = NonNull(fields.password);
+            m_login = NonNull(fields.user);
+            m_password = NonNull(fields.password);
         } else {
-            login = QStringLiteral("");
-            password = QStringLiteral("");
+            m_login = QStringLiteral("");
+            m_password = QStringLiteral("");
         }
-        promoCode = NonNull(fields.promoCode);
+        m_promoCode = NonNull(fields.promoCode);
 
-        if (login.isEmpty()) {
-            clientInfo = _ClientInfo();
-            clientInfo.punkty = connector.ConfigValue("CLIENT_START_POINTS").ToInt();
+        if (m_login.isEmpty()) {
+            m_clientInfo = _ClientInfo();
+            m_clientInfo.punkty = connector.ConfigValue("CLIENT_START_POINTS").ToInt();
             return;
         }
-        if (connector.IsClientLoginExist(login, password, QString())) {
-            clientInfo = _ClientInfo();
-            connector.GetClientInfo(login, password, clientInfo);
-            if (clientInfo.login == login)
+        if (connector.IsClientLoginExist(m_login, m_password, QString())) {
+            m_clientInfo = _ClientInfo();
+            connector.GetClientInfo(m_login, m_password, m_clientInfo);
+            if (m_clientInfo.login == m_login)
                 return;
         }
 
         ShowMessage(LoadString(32795), MsgIcon::Warning);
-        login = QStringLiteral("");
-        password = QStringLiteral("");
+        m_login = QStringLiteral("");
+        m_password = QStringLiteral("");
         // Nothing of an account the user failed to log in to stays.
-        clientInfo = _ClientInfo();
+        m_clientInfo = _ClientInfo();
     }
 }
 
 void TZelvioDoc::FetchPrices(TServerConnector& connector)
 {
     m_priceList.RemoveAll();
-    labId = 0;
+    m_labId = 0;
     if (!connector.ConfigValue("SELECT_LAB_ON_START").IsOn()) {
-        connector.GetPrices(login, password, promoCode, m_priceList, QString());
+        connector.GetPrices(m_login, m_password, m_promoCode, m_priceList, QString());
         return;
     }
 
@@ -139,17 +138,17 @@ void TZelvioDoc::FetchPrices(TServerConnector& connector)
     QString chosen;
     if (!dialog || !dialog->Run(labs, chosen))
         return;
-    labId = LenientInt(chosen.toLatin1());
-    connector.GetPrices(login, password, promoCode, m_priceList, NonNull(chosen));
+    m_labId = LenientInt(chosen.toLatin1());
+    connector.GetPrices(m_login, m_password, m_promoCode, m_priceList, NonNull(chosen));
 }
 
 void TZelvioDoc::RememberLogin(const _LoginFields& fields)
 {
     Settings& s = settings();
     if (fields.remember) {
-        s.SetLastPCode(promoCode);
-        s.SetLastUser(login);
-        s.SetLastPass(password);
+        s.SetLastPCode(m_promoCode);
+        s.SetLastUser(m_login);
+        s.SetLastPass(m_password);
     } else {
         s.SetLastUser(QString());
         s.SetLastPass(QString());
@@ -164,12 +163,12 @@ bool TZelvioDoc::MakeWorkingFolder()
                                   ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                   : m_documentsFolder;
     if (documents.isEmpty()) {
-        workingFolder.clear();
+        SetWorkingFolder(QString());
         return true;
     }
-    workingFolder = QDir::cleanPath(documents) + QStringLiteral("/Zelvio");
-    if (!QFileInfo(workingFolder).isDir() && !QDir().mkpath(workingFolder)) {
-        ShowMessage(LoadString(32861, {workingFolder}), MsgIcon::Warning);
+    SetWorkingFolder(QDir::cleanPath(documents) + QStringLiteral("/Zelvio"));
+    if (!QFileInfo(m_workingFolder).isDir() && !QDir().mkpath(m_workingFolder)) {
+        ShowMessage(LoadString(32861, {m_workingFolder}), MsgIcon::Warning);
         return false;
     }
     return true;
@@ -178,7 +177,7 @@ bool TZelvioDoc::MakeWorkingFolder()
 _OrderTotals TZelvioDoc::ComputeTotals(bool removeEmpty)
 {
     _OrderTotals totals;
-    totals.price = float(sessionOpenPrice);
+    totals.price = float(m_sessionOpenPrice);
     for (int i = m_photos.GetSize() - 1; i >= 0; --i) {
         TThumbData* photo = m_photos.GetAt(i);
         bool hasPrints = false;
@@ -261,12 +260,90 @@ QString TZelvioDoc::PointsText(int points, const QString& currency)
 
 QString TZelvioDoc::PointsText()
 {
-    return PointsText(clientInfo.punkty, GetCurrencyName());
+    return PointsText(m_clientInfo.punkty, GetCurrencyName());
 }
 
 DispatchOutcome TZelvioDoc::SendOrder(int number, _DispatchSeams seams)
 {
     return TOrderDispatch(*this, std::move(seams)).SendOrder(number);
+}
+
+void TZelvioDoc::SetAccount(const QString& login, const QString& password)
+{
+    const bool changed = login != m_login;
+    m_login = NonNull(login);
+    m_password = NonNull(password);
+    if (changed)
+        emit m_events.loginChanged(m_login);
+}
+
+void TZelvioDoc::SetClientInfo(const _ClientInfo& info)
+{
+    m_clientInfo = info;
+    emit m_events.pointsChanged(PointsText());
+}
+
+void TZelvioDoc::RefreshClient(TServerConnector& connector)
+{
+    if (m_login.isEmpty())
+        m_clientInfo.punkty = connector.ConfigValue("CLIENT_START_POINTS").ToInt();
+    else
+        connector.GetClientInfo(m_login, m_password, m_clientInfo);
+    emit m_events.pointsChanged(PointsText());
+}
+
+void TZelvioDoc::SetWorkingFolder(const QString& folder)
+{
+    m_workingFolder = folder;
+    m_orderFilePath = folder.isEmpty() ? QString() : folder + QStringLiteral("/Order.xml");
+}
+
+void TZelvioDoc::RestorePreparedPhotos()
+{
+    for (int i = 0; i < m_photos.GetSize(); ++i)
+        m_photos.GetAt(i)->RestoreFormats();
+}
+
+void TZelvioDoc::SetMainWindowVisible(bool visible)
+{
+    emit m_events.mainWindowVisibilityRequested(visible);
+}
+
+void TZelvioDoc::OrderReset()
+{
+    emit m_events.orderReset();
+}
+
+void TZelvioDoc::PhotoEdited(const TThumbData& photo)
+{
+    // The preview edits a copy that shares the order photo's record: the
+    // views know the order's own item.
+    if (const TThumbData* inOrder = m_photos.Find(photo.WorkPath))
+        emit m_events.photoChanged(inOrder);
+}
+
+void TZelvioDoc::SetCropRect(TThumbData& photo, int format, const TRect& crop)
+{
+    if (ApplyCropRect(photo, format, crop))
+        PhotoEdited(photo);
+}
+
+void TZelvioDoc::AddRedEyeRect(TThumbData& photo, const TRect& box)
+{
+    ApplyRedEyeRect(photo, box);
+    PhotoEdited(photo);
+}
+
+void TZelvioDoc::SetColors(TThumbData& photo, const TColorLevels& levels)
+{
+    ApplyColors(photo, levels);
+    PhotoEdited(photo);
+}
+
+void TZelvioDoc::ResetEdits(TThumbData& photo)
+{
+    photo.ResetEdits();
+    PhotoEdited(photo);
 }
 
 } // namespace zv

@@ -3,6 +3,7 @@
 #include "order/dispatch.h"
 #include "order/doc_seams.h"
 #include "order/order_events.h"
+#include "photos/photo_editor.h"
 #include "photos/thumbs_array.h"
 #include "records/client_info.h"
 #include "records/price_list.h"
@@ -30,16 +31,17 @@ struct _OrderTotals {
 // thread only. Dialogs come from the dialog factory and message boxes from
 // their seam; the windows that show the order follow events(). So the whole
 // start of work runs without a window.
-class TZelvioDoc {
+class TZelvioDoc final : public IPhotoEditor {
 public:
     // Starts the imaging library; the destructor shuts it down and unloads it.
     TZelvioDoc();
-    ~TZelvioDoc();
+    ~TZelvioDoc() override;
     TZelvioDoc(const TZelvioDoc&) = delete;
     TZelvioDoc& operator=(const TZelvioDoc&) = delete;
 
-    // What changes in the order, for the windows that show it.
-    TOrderEvents& events() { return m_events; }
+    // What changes in the order, for the windows that show it. Only the
+    // document emits these: its methods are the one way to change the order.
+    const TOrderEvents& events() const { return m_events; }
 
     // The settings the login is remembered in; null: the user's settings.
     void SetSettings(Settings* settings) { m_settings = settings; }
@@ -123,14 +125,53 @@ public:
     const TPriceList& priceList() const { return m_priceList; }
 
     // Empty login: working without logging in.
-    QString login;
-    QString password;
-    QString promoCode;
-    QString workingFolder;
-    QString orderFilePath;
-    double sessionOpenPrice = 0;
-    _ClientInfo clientInfo;
-    int32_t labId = 0;
+    const QString& Login() const { return m_login; }
+    const QString& Password() const { return m_password; }
+    const QString& PromoCode() const { return m_promoCode; }
+    // The folder "Zelvio" in the user's documents (empty when there is
+    // none) and the working order's file in it.
+    const QString& WorkingFolder() const { return m_workingFolder; }
+    const QString& OrderFilePath() const { return m_orderFilePath; }
+    // The fixed charge added once to every order.
+    double SessionOpenPrice() const { return m_sessionOpenPrice; }
+    const _ClientInfo& ClientInfo() const { return m_clientInfo; }
+    // The pickup point chosen at start; 0 when none was.
+    int32_t LabId() const { return m_labId; }
+
+    // The user's account: a login made while sending, or a test's. Tells
+    // the views when the login changes.
+    void SetAccount(const QString& login, const QString& password);
+    // The client record as fetched; tells the views the points.
+    void SetClientInfo(const _ClientInfo& info);
+    // The client's points afresh: the starting points when not logged in,
+    // else the record from the server. Tells the views the points.
+    void RefreshClient(TServerConnector& connector);
+    // Makes folder the working folder, the working order's file in it.
+    void SetWorkingFolder(const QString& folder);
+    void SetSessionOpenPrice(double price) { m_sessionOpenPrice = price; }
+    void SetLabId(int32_t id) { m_labId = id; }
+
+    // Preparing to send changes the order's own photos in three ways, and
+    // only these: SaveFormats keeps their entries before the crops are
+    // scaled for the printer, WorkPath names the print file written for
+    // the upload, DisplayName becomes the upload name. (The print file's
+    // JPEG quality goes into the job, never onto the photo.) This is the
+    // way back for a photo that stays in the order after a cancel or a
+    // failed opening: its own file and its saved entries again; the upload
+    // name stays, as the next send makes it again from it.
+    void RestorePreparedPhotos();
+    // Sending hides the main window while its progress window runs.
+    void SetMainWindowVisible(bool visible);
+    // The order was replaced or its photos went back to their own files:
+    // the views take it again.
+    void OrderReset();
+
+    // Preview edits: each changes photo (the order's photo, or a copy that
+    // shares its record) and emits photoChanged for the order's photo.
+    void SetCropRect(TThumbData& photo, int format, const TRect& crop) override;
+    void AddRedEyeRect(TThumbData& photo, const TRect& box) override;
+    void SetColors(TThumbData& photo, const TColorLevels& levels) override;
+    void ResetEdits(TThumbData& photo) override;
 
 private:
     // The order file's document for the order's photos; photos that cannot
@@ -142,9 +183,19 @@ private:
     bool MakeWorkingFolder();
     Settings& settings();
 
+    void PhotoEdited(const TThumbData& photo);
+
     TThumbsArray m_photos;
     uintptr_t m_imagingToken = 0;
+    QString m_login;
+    QString m_password;
+    QString m_promoCode;
+    QString m_workingFolder;
+    QString m_orderFilePath;
+    double m_sessionOpenPrice = 0;
     TPriceList m_priceList;
+    _ClientInfo m_clientInfo;
+    int32_t m_labId = 0;
 
     TOrderEvents m_events;
     Settings* m_settings = nullptr;

@@ -199,11 +199,10 @@ TRect TThumbPreview::GetCropRect() const
 
 void TThumbPreview::SetCropRect(const TRect &r)
 {
-    _FormatInfo *info = m_photo ? m_photo->GetFormatInfo(m_cropFormat) : nullptr;
+    const _FormatInfo *info = m_photo ? m_photo->GetFormatInfo(m_cropFormat) : nullptr;
     if (!info || (info->CropRect == r && info->HasCropRect))
         return;
-    info->CropRect = r;
-    info->HasCropRect = true;
+    m_editor->SetCropRect(*m_photo, m_cropFormat, r);
     m_dragChanged = true;
     UpdateAccessibleText();
     update();
@@ -379,8 +378,8 @@ void TThumbPreview::mousePressEvent(QMouseEvent *event)
                 ShowCropFrame(m_cropFormat, true, l.key == 3);
                 // A chosen orientation is the customer's crop: it goes with
                 // the order even if the frame is not dragged afterwards.
-                if (_FormatInfo *info = m_photo->GetFormatInfo(m_cropFormat))
-                    info->HasCropRect = true;
+                if (m_cropFormat >= 0)
+                    m_editor->SetCropRect(*m_photo, m_cropFormat, GetCropRect());
                 emit editsChanged();
             } else {
                 ShowCropFrame(l.key / 65536, false, true);
@@ -404,7 +403,7 @@ void TThumbPreview::mousePressEvent(QMouseEvent *event)
                                   m_photo->Width, m_photo->Height);
         if (m_redEyeBox.IsEmpty())
             return;
-        m_photo->AddRedEyeRect(m_redEyeBox.left, m_redEyeBox.top, m_redEyeBox.right, m_redEyeBox.bottom);
+        m_editor->AddRedEyeRect(*m_photo, m_redEyeBox);
         RefreshPhoto();
         emit editsChanged();
         return;
@@ -588,11 +587,13 @@ void TThumbPreview::EditColors()
     if (dialog.exec() != QDialog::Accepted || !m_photo)
         return;
     const TThumbPreviewDataEx *after = dialog.AfterPhoto();
-    m_photo->SetCyanRed(after->GetCyanRed());
-    m_photo->SetMagentaGreen(after->GetMagentaGreen());
-    m_photo->SetYellowBlue(after->GetYellowBlue());
-    m_photo->SetBrightness(after->GetBrightness());
-    m_photo->SetContrast(after->GetContrast());
+    TColorLevels levels;
+    levels.cyanRed = after->GetCyanRed();
+    levels.magentaGreen = after->GetMagentaGreen();
+    levels.yellowBlue = after->GetYellowBlue();
+    levels.brightness = after->GetBrightness();
+    levels.contrast = after->GetContrast();
+    m_editor->SetColors(*m_photo, levels);
     RefreshPhoto();
     emit editsChanged();
 }
@@ -632,7 +633,7 @@ bool TThumbPreview::HandleCommand(int id)
         break;
     case kCmdColorEdit: EditColors(); break;
     case kCmdRestore:
-        m_photo->ResetEdits();
+        m_editor->ResetEdits(*m_photo);
         RefreshPhoto();
         emit editsChanged();
         break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "photos/photo_editor.h"
 #include "preview/image_preview.h"
 #include "ui_logic/crop_frame.h"
 
@@ -16,9 +17,10 @@ class Settings;
 class TPriceList;
 
 // The preview with its tools: the crop frame fitted per ordered format and
-// the red-eye marker. Edits go to the shown photo's item (shared with the
-// order when SetPhoto shares), and editsChanged tells the owner. Carries out
-// the main view's preview commands (see preview_commands.h).
+// the red-eye marker. Edits of the shown photo (shared with the order's item
+// when SetPhoto shares) are made by the editor, which tells the order's
+// views. Carries out the main view's preview commands (see
+// preview_commands.h).
 class TThumbPreview : public TImagePreview {
     Q_OBJECT
 public:
@@ -34,6 +36,9 @@ public:
     // Keeps the placement in the user's own settings (the program's case).
     void KeepPlacementInUserSettings();
     void SetColorEditAllowed(bool allowed) { m_colorEditAllowed = allowed; }
+    // Who makes the edits (not owned): the document for the order's photos;
+    // by default they are made on the photo and nobody is told.
+    void SetEditor(IPhotoEditor *editor) { m_editor = editor ? editor : &PlainPhotoEditor(); }
 
     // Keeps zoom, fit and the tool (as long as the new photo can use it),
     // shows the crop frame again for the current format.
@@ -71,7 +76,8 @@ public:
     bool IsCommandChecked(int id) const;
 
 signals:
-    // Crop, red-eye or colour edits of the shown photo changed.
+    // Crop, red-eye or colour edits of the shown photo were made (a drag
+    // once, when it ends): the commands' state may change.
     void editsChanged();
 
 protected:
@@ -103,6 +109,7 @@ private:
     void KeyCrop(int key, bool resize, int step);
 
     const TPriceList *m_priceList = nullptr;
+    IPhotoEditor *m_editor = &PlainPhotoEditor();
     Settings *m_settings = nullptr;
     std::unique_ptr<Settings> m_userSettings;
     bool m_colorEditAllowed = true;

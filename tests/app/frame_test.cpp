@@ -317,8 +317,7 @@ TEST_F(FrameTest, TitleMenusAndCommandTexts)
     test::OrderWorld world;
     TMainFrame frame(&world.doc);
     EXPECT_EQ(frame.windowTitle(), QStringLiteral("Zelvio [Nowy użytkownik]"));
-    world.doc.login = QStringLiteral("jan");
-    emit world.doc.events().loginChanged(QStringLiteral("jan"));
+    world.doc.SetAccount(QStringLiteral("jan"), QStringLiteral("sekret"));
     EXPECT_EQ(frame.windowTitle(), QStringLiteral("Zelvio [Użytkownik: jan]"));
     EXPECT_EQ(frame.minimumSize(), QSize(800, 600));
 
@@ -362,7 +361,9 @@ TEST_F(FrameTest, WithoutAPriceListTheViewHasNoBars)
 TEST_F(FrameTest, BarsFiguresAndThePointsText)
 {
     test::OrderWorld world;
-    world.doc.clientInfo.punkty = 120;
+    _ClientInfo client;
+    client.punkty = 120;
+    world.doc.SetClientInfo(client);
     TMainFrame frame(&world.doc);
     frame.InitialUpdate({});
     TZelvioView* view = frame.View();
@@ -481,8 +482,7 @@ TEST_F(FrameTest, TheFolderTreeCommandShowsAndHidesTheTree)
 TEST_F(FrameTest, ClosingWithPhotosAsksAndCancelKeepsTheWindow)
 {
     test::OrderWorld world;
-    world.doc.workingFolder = world.dir.path();
-    world.doc.orderFilePath = world.dir.filePath(QStringLiteral("Order.xml"));
+    world.doc.SetWorkingFolder(world.dir.path());
     TThumbData* photo = world.Picture(QStringLiteral("a.jpg"));
     world.doc.SetQuantity(photo->WorkPath, 0, 1);
     TMainFrame frame(&world.doc);
@@ -498,7 +498,7 @@ TEST_F(FrameTest, ClosingWithPhotosAsksAndCancelKeepsTheWindow)
 
     messages.answer = MsgResult::Yes;
     EXPECT_TRUE(frame.close());
-    EXPECT_TRUE(QFile::exists(world.doc.orderFilePath));
+    EXPECT_TRUE(QFile::exists(world.doc.OrderFilePath()));
     EXPECT_FALSE(Settings().BarState().isEmpty());
     EXPECT_TRUE(Settings().WindowState(PlacementName::MainFrame).has_value());
 }
@@ -528,8 +528,7 @@ TEST_F(FrameTest, AStoredLayoutIsRestoredAndOneNamingAMissingBarIsIgnored)
 TEST_F(FrameTest, TheSavedOrderIsOfferedOnceShownAndYesBringsItIntoTheOrderGrid)
 {
     test::OrderWorld world;
-    world.doc.workingFolder = world.dir.path();
-    world.doc.orderFilePath = world.dir.filePath(QStringLiteral("Order.xml"));
+    world.doc.SetWorkingFolder(world.dir.path());
     TThumbData* photo = world.Picture(QStringLiteral("a.jpg"));
     world.doc.SetQuantity(photo->WorkPath, 1, 2);
     ASSERT_TRUE(world.doc.SaveOrder(0));

@@ -201,9 +201,9 @@ TEST_F(WindowOrderTest, OrderGoesThroughTheWindowsAndIsCompletedFromTheHistory)
         ASSERT_TRUE(m_doc->OnNewDocument());
     }
     TServerWaitScope painting(TServerWaitScope::Kind::Painting);
-    ASSERT_EQ(m_doc->login, u"demo");
+    ASSERT_EQ(m_doc->Login(), u"demo");
     ASSERT_GE(m_doc->priceList().GetSize(), 2);
-    ASSERT_GT(m_doc->labId, 0);
+    ASSERT_GT(m_doc->LabId(), 0);
 
     // Photos from a folder in two formats.
     const QString folder = Path("photos");
@@ -333,10 +333,10 @@ TEST_F(WindowOrderTest, OrderGoesThroughTheWindowsAndIsCompletedFromTheHistory)
     // A second order whose files the server refuses stays "trwa wysyłanie...".
     // The old document goes first: it takes the imaging library down with it.
     // The new one keeps its order files where the first one did.
-    const QString workingFolder = m_doc->workingFolder;
+    const QString workingFolder = m_doc->WorkingFolder();
     m_doc.reset();
     MakeOrder();
-    m_doc->workingFolder = workingFolder;
+    m_doc->SetWorkingFolder(workingFolder);
     ASSERT_TRUE(Control("fault=refuse_files&n=1000"));
     lines = 0;
     paymentPage.clear();

@@ -227,15 +227,14 @@ protected:
     void MakeOrder()
     {
         m_doc = std::make_unique<TZelvioDoc>();
-        TOrderEvents& events = m_doc->events();
+        const TOrderEvents& events = m_doc->events();
         QObject::connect(&events, &TOrderEvents::mainWindowVisibilityRequested,
                          [this](bool visible) { m_windows.mainVisible = visible; });
         QObject::connect(&events, &TOrderEvents::orderReset, [this] { ++m_windows.refreshes; });
         QObject::connect(&events, &TOrderEvents::pointsChanged, [this](const QString& text) { m_windows.points = text; });
-        m_doc->login = "demo";
-        m_doc->password = "demo";
-        m_doc->workingFolder = Path("work");
-        m_doc->labId = 1;
+        m_doc->SetAccount("demo", "demo");
+        m_doc->SetWorkingFolder(Path("work"));
+        m_doc->SetLabId(1);
         TServerConnector connector;
         QString promo;
         ASSERT_TRUE(connector.GetPrices("demo", "demo", promo, m_doc->priceList(), "1"));

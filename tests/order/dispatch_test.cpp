@@ -84,7 +84,7 @@ TEST_P(SendOrderEndToEnd, StoreHoldsEveryPreparedFileAndOrderIsEmptied)
                                                       "otrzymaniu wiadomości e-mail."));
     EXPECT_EQ(m_messages.icons().back(), MsgIcon::Information);
     EXPECT_TRUE(m_windows.opened && m_windows.closed && m_windows.mainVisible);
-    EXPECT_EQ(m_windows.points, TZelvioDoc::PointsText(m_doc->clientInfo.punkty, "PLN"));
+    EXPECT_EQ(m_windows.points, TZelvioDoc::PointsText(m_doc->ClientInfo().punkty, "PLN"));
 
     QSettings ini(Path(QStringLiteral("store/orders/%1/order.ini").arg(order)), QSettings::IniFormat);
     EXPECT_EQ(ini.value("order/status").toString(), "uploaded");
@@ -184,7 +184,7 @@ TEST_F(OrderSession, MissingFilesAreSentLaterUnderTheSameNumber)
 
 TEST_F(OrderSession, CancelWithdrawsTheOrderAndRestoresThePhotos)
 {
-    StartServer({{"POST_PART_SIZE", QString()}});
+    StartServer({{"POST_PART_SIZE", QString()}, {"IMAGE_COMPRESS_QUALITY", "60"}});
     MakeOrder();
     std::vector<QList<_FormatInfo>> entries;
     for (int i = 0; i < m_doc->photos().GetSize(); ++i)
@@ -204,6 +204,7 @@ TEST_F(OrderSession, CancelWithdrawsTheOrderAndRestoresThePhotos)
         const TThumbData* photo = m_doc->photos().GetAt(i);
         EXPECT_EQ(photo->WorkPath, photo->Path);
         EXPECT_EQ(photo->Edits->Formats, entries[size_t(i)]) << i;
+        EXPECT_EQ(photo->JpegQuality, 90) << "the print files' quality is not the photo's";
     }
     EXPECT_EQ(m_received.size(), 2u);
     EXPECT_FALSE(QFileInfo::exists(Path("program/__temp__")));
@@ -306,8 +307,7 @@ TEST_F(OrderSession, NewUserWithoutAnAccountGetsOneOnTheWay)
 {
     StartServer({{"POST_PART_SIZE", QString()}, {"CLIENT_START_POINTS", "35pkt"}});
     MakeOrder();
-    m_doc->login = "";
-    m_doc->password = "";
+    m_doc->SetAccount("", "");
     m_wizard.newLogin = "nowak";
     m_wizard.newPassword = "sekret";
     QStringList logins;
@@ -316,8 +316,8 @@ TEST_F(OrderSession, NewUserWithoutAnAccountGetsOneOnTheWay)
     ASSERT_EQ(dispatch.SendOrder(0), DispatchOutcome::Sent) << m_messages.texts().join("\n").toStdString();
 
     EXPECT_EQ(m_wizard.pointsSeen, 35) << "the start points, read leniently";
-    EXPECT_EQ(m_doc->login, "nowak") << "the document takes the new login over";
-    EXPECT_EQ(m_doc->password, "sekret");
+    EXPECT_EQ(m_doc->Login(), "nowak") << "the document takes the new login over";
+    EXPECT_EQ(m_doc->Password(), "sekret");
     EXPECT_EQ(logins, QStringList{"nowak"}) << "the window's title follows";
     EXPECT_EQ(dispatch.order().login, "nowak");
     EXPECT_GT(dispatch.order().clientId, 0);
@@ -327,8 +327,8 @@ TEST_F(OrderSession, NewUserWithoutAnAccountGetsOneOnTheWay)
     EXPECT_EQ(account.nazwisko, "Nowak");
     EXPECT_EQ(int(account.id), dispatch.order().clientId);
     // After the run the points are the new account's.
-    EXPECT_EQ(m_doc->clientInfo.login, "nowak");
-    EXPECT_EQ(m_windows.points, TZelvioDoc::PointsText(m_doc->clientInfo.punkty, "PLN"));
+    EXPECT_EQ(m_doc->ClientInfo().login, "nowak");
+    EXPECT_EQ(m_windows.points, TZelvioDoc::PointsText(m_doc->ClientInfo().punkty, "PLN"));
     ExpectStoreHoldsPreparedFiles(dispatch.order().order_id, 4);
 }
 
@@ -336,7 +336,7 @@ TEST_F(OrderSession, ClientRecordThatCannotBeFetchedSendsNothing)
 {
     StartServer({{"POST_PART_SIZE", QString()}});
     MakeOrder();
-    m_doc->password = "not the password";
+    m_doc->SetAccount(m_doc->Login(), "not the password");
     TOrderDispatch dispatch(*m_doc, Seams());
     EXPECT_EQ(dispatch.SendOrder(0), DispatchOutcome::Stopped);
     ASSERT_FALSE(m_messages.texts().isEmpty());

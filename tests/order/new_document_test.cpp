@@ -183,22 +183,22 @@ TEST_F(NewDocumentTest, LogsInAfterARefusalChoosesALabAndRemembersTheLogin)
 
     EXPECT_EQ(m_journal, (Journal{Advert(), "login ///0", "message 32795", "login Demo/demo//1", "message 32795",
                                   "login demo/wrong//1", "labs 6"}));
-    EXPECT_EQ(m_doc.login, "demo");
-    EXPECT_EQ(m_doc.password, "demo");
-    EXPECT_EQ(m_doc.clientInfo.login, "demo");
-    EXPECT_EQ(m_doc.clientInfo.punkty, 120);
+    EXPECT_EQ(m_doc.Login(), "demo");
+    EXPECT_EQ(m_doc.Password(), "demo");
+    EXPECT_EQ(m_doc.ClientInfo().login, "demo");
+    EXPECT_EQ(m_doc.ClientInfo().punkty, 120);
     EXPECT_EQ(m_doc.PointsText(), "120pkt = 12.00PLN");
-    EXPECT_EQ(m_doc.labId, 2);
+    EXPECT_EQ(m_doc.LabId(), 2);
     EXPECT_EQ(m_doc.priceList().GetSize(), 5);
-    EXPECT_DOUBLE_EQ(m_doc.sessionOpenPrice, 2.5);
-    EXPECT_EQ(m_doc.workingFolder, m_documents + "/Zelvio");
-    EXPECT_EQ(m_doc.orderFilePath, m_documents + "/Zelvio/Order.xml");
-    EXPECT_TRUE(QFileInfo(m_doc.workingFolder).isDir());
+    EXPECT_DOUBLE_EQ(m_doc.SessionOpenPrice(), 2.5);
+    EXPECT_EQ(m_doc.WorkingFolder(), m_documents + "/Zelvio");
+    EXPECT_EQ(m_doc.OrderFilePath(), m_documents + "/Zelvio/Order.xml");
+    EXPECT_TRUE(QFileInfo(m_doc.WorkingFolder()).isDir());
 
     EXPECT_EQ(m_settings.LastUser(), "demo");
     EXPECT_EQ(m_settings.LastPass(), "demo");
     // The server confirms the code in its own spelling; that one is kept.
-    EXPECT_EQ(m_doc.promoCode, "WIOSNA10");
+    EXPECT_EQ(m_doc.PromoCode(), "WIOSNA10");
     EXPECT_EQ(m_settings.LastPCode(), "WIOSNA10");
     EXPECT_FLOAT_EQ(m_doc.priceList().GetAt(0).minPrices[0].price, 0.53f);
 }
@@ -212,8 +212,8 @@ TEST_F(NewDocumentTest, RememberedLoginFillsTheDialogAndUntickingForgetsUserAndP
     ASSERT_TRUE(Run({{LoginResult::Ok, "demo", "demo", "KOD", false}}, "1"));
 
     EXPECT_EQ(m_journal, (Journal{Advert(), "login demo/demo/KOD/1", "labs 6"}));
-    EXPECT_EQ(m_doc.login, "demo");
-    EXPECT_EQ(m_doc.labId, 1);
+    EXPECT_EQ(m_doc.Login(), "demo");
+    EXPECT_EQ(m_doc.LabId(), 1);
     EXPECT_EQ(m_settings.LastUser(), "");
     EXPECT_EQ(m_settings.LastPass(), "");
     EXPECT_EQ(m_settings.LastPCode(), "KOD");
@@ -234,11 +234,11 @@ TEST_F(NewDocumentTest, NewUserWithTheLabDialogCancelledHasNoPriceList)
     ASSERT_TRUE(Run({{LoginResult::NewUser, "demo", "demo", "KOD", true}}, ""));
 
     EXPECT_EQ(m_journal, (Journal{Advert(), "login ///0", "labs 6", "message 32796"}));
-    EXPECT_EQ(m_doc.login, "");
-    EXPECT_EQ(m_doc.password, "");
-    EXPECT_EQ(m_doc.promoCode, "KOD");
-    EXPECT_EQ(m_doc.clientInfo.punkty, 20);
-    EXPECT_EQ(m_doc.labId, 0);
+    EXPECT_EQ(m_doc.Login(), "");
+    EXPECT_EQ(m_doc.Password(), "");
+    EXPECT_EQ(m_doc.PromoCode(), "KOD");
+    EXPECT_EQ(m_doc.ClientInfo().punkty, 20);
+    EXPECT_EQ(m_doc.LabId(), 0);
     EXPECT_EQ(m_doc.priceList().GetSize(), 0);
     // Remembered, but with nobody logged in.
     EXPECT_EQ(m_settings.LastUser(), "");
@@ -250,7 +250,7 @@ TEST_F(NewDocumentTest, WithoutTheLabChoiceThePricesComeForNoLab)
     ASSERT_TRUE(Run({{LoginResult::Cancel, "", "", "", false}}, "3"));
 
     EXPECT_EQ(m_journal, (Journal{Advert(), "login ///0"}));
-    EXPECT_EQ(m_doc.labId, 0);
+    EXPECT_EQ(m_doc.LabId(), 0);
     EXPECT_EQ(m_doc.priceList().GetSize(), 5);
 }
 
@@ -262,9 +262,9 @@ TEST_F(NewDocumentTest, UnreachableServerLeavesEverythingEmpty)
 
     // No advertisement, the login fails, no lab dialog, no price list.
     EXPECT_EQ(m_journal, (Journal{"login ///0", "message 32795", "login demo/demo//0", "message 32796"}));
-    EXPECT_EQ(m_doc.login, "");
-    EXPECT_EQ(m_doc.clientInfo.punkty, 0);
-    EXPECT_DOUBLE_EQ(m_doc.sessionOpenPrice, 0);
+    EXPECT_EQ(m_doc.Login(), "");
+    EXPECT_EQ(m_doc.ClientInfo().punkty, 0);
+    EXPECT_DOUBLE_EQ(m_doc.SessionOpenPrice(), 0);
     EXPECT_EQ(m_doc.priceList().GetSize(), 0);
 }
 

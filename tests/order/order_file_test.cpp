@@ -47,9 +47,8 @@ protected:
 
     void Prepare(TZelvioDoc& doc)
     {
-        doc.workingFolder = m_dir.path() + "/work";
-        doc.orderFilePath = doc.workingFolder + "/Order.xml";
-        QDir().mkpath(doc.workingFolder);
+        doc.SetWorkingFolder(m_dir.path() + "/work");
+        QDir().mkpath(doc.WorkingFolder());
     }
 
     QString Photo(const QString& name)
@@ -103,10 +102,10 @@ TEST_F(OrderFileTest, WritesTheExactLayout)
         "\r\r\n\t</Thumb>"
         "\r\r\n\t" + QByteArray(29, ' ') +
         "\r\r\n</OrderList>";
-    EXPECT_EQ(ReadAll(m_doc.orderFilePath), expected);
+    EXPECT_EQ(ReadAll(m_doc.OrderFilePath()), expected);
     EXPECT_TRUE(m_messages.texts().isEmpty());
     // Nothing but the order file is left in the folder.
-    EXPECT_EQ(QDir(m_doc.workingFolder).entryList(QDir::Files | QDir::Hidden), QStringList{"Order.xml"});
+    EXPECT_EQ(QDir(m_doc.WorkingFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"Order.xml"});
 }
 
 TEST_F(OrderFileTest, RoundTripRestoresEverythingInReverseOrder)
@@ -123,7 +122,7 @@ TEST_F(OrderFileTest, RoundTripRestoresEverythingInReverseOrder)
     b->SetYellowBlue(-100);
     b->SetBrightness(0.2);
     ASSERT_TRUE(m_doc.SaveOrder(215));
-    EXPECT_EQ(m_doc.OrderFilePathFor(215), m_doc.workingFolder + "/215.xml");
+    EXPECT_EQ(m_doc.OrderFilePathFor(215), m_doc.WorkingFolder() + "/215.xml");
 
     TZelvioDoc restored;
     Prepare(restored);
@@ -171,7 +170,7 @@ TEST_F(OrderFileTest, RestoreReportsMissingFilesInOneMessageAndEmptiesTheWorking
     EXPECT_EQ(m_messages.texts()[0], Message(32808, c) + "\n" + Message(32808, a) + "\n");
     EXPECT_EQ(m_messages.icons()[0], MsgIcon::Warning);
 
-    ExpectNoPhotosIn(restored.orderFilePath);
+    ExpectNoPhotosIn(restored.OrderFilePath());
     auto again = std::make_unique<TXmlNode>();
     EXPECT_FALSE(restored.LoadOrderFile(*again, 0));
 }
@@ -181,7 +180,7 @@ TEST_F(OrderFileTest, RestoringASentOrderKeepsTheSavedWorkingOrder)
     m_doc.SetQuantity(Photo("a.jpg"), 0, 1);
     ASSERT_TRUE(m_doc.SaveOrder(0));
     ASSERT_TRUE(m_doc.SaveOrder(7));
-    const QByteArray working = ReadAll(m_doc.orderFilePath);
+    const QByteArray working = ReadAll(m_doc.OrderFilePath());
 
     TZelvioDoc restored;
     Prepare(restored);
@@ -189,7 +188,7 @@ TEST_F(OrderFileTest, RestoringASentOrderKeepsTheSavedWorkingOrder)
     ASSERT_TRUE(restored.LoadOrderFile(*document, 7));
     restored.RestoreOrder(*document, 7);
     EXPECT_EQ(restored.photos().GetSize(), 1);
-    EXPECT_EQ(ReadAll(m_doc.orderFilePath), working);
+    EXPECT_EQ(ReadAll(m_doc.OrderFilePath()), working);
 }
 
 TEST_F(OrderFileTest, RestoreReadsLeniently)
@@ -205,7 +204,7 @@ TEST_F(OrderFileTest, RestoreReadsLeniently)
                       "<Thumb Path=\"\"/>"
                       "<Thumb Path=\"" + a.toUtf8() + "\"><FormatInfo Format=\"0\" Quantity=\"4\"/></Thumb>"
                       "<Thumb Path=\"" + b.toUtf8() + "\"/></OrderList>";
-    QFile file(m_doc.orderFilePath);
+    QFile file(m_doc.OrderFilePath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text);
     file.close();
@@ -221,7 +220,7 @@ TEST_F(OrderFileTest, RestoreReadsLeniently)
     EXPECT_EQ(photo->GetQuantity(0), 4);
     EXPECT_EQ(photo->GetQuantity(1), 0);
     EXPECT_TRUE(m_messages.texts().isEmpty());
-    ExpectNoPhotosIn(m_doc.orderFilePath);
+    ExpectNoPhotosIn(m_doc.OrderFilePath());
 }
 
 TEST_F(OrderFileTest, RestoredEntriesKeepUnknownFormatsAndMissingEdgesCarryOver)
@@ -233,7 +232,7 @@ TEST_F(OrderFileTest, RestoredEntriesKeepUnknownFormatsAndMissingEdgesCarryOver)
                       "<RedEyeRect Left=\"1\" Right=\"2\"/>"
                       "<Colors R=\"-7\" Contrast=\"9.0\" Brightness=\"0.1\"/>"
                       "</Thumb></OrderList>";
-    QFile file(m_doc.orderFilePath);
+    QFile file(m_doc.OrderFilePath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text);
     file.close();
@@ -260,7 +259,7 @@ TEST_F(OrderFileTest, RestoredEntriesKeepUnknownFormatsAndMissingEdgesCarryOver)
     EXPECT_EQ(totals.prints, 5);
     EXPECT_FLOAT_EQ(totals.price, 2.0f);
     ASSERT_TRUE(m_doc.SaveOrder(0));
-    EXPECT_TRUE(ReadAll(m_doc.orderFilePath).contains("<FormatInfo Format=\"7\" Quantity=\"3\" />"));
+    EXPECT_TRUE(ReadAll(m_doc.OrderFilePath()).contains("<FormatInfo Format=\"7\" Quantity=\"3\" />"));
 }
 
 TEST_F(OrderFileTest, APathCodePage1250CannotHoldIsReportedAndLeftOut)
@@ -291,7 +290,7 @@ TEST_F(OrderFileTest, LoadFailsForMissingBrokenAndEmptyFiles)
     EXPECT_FALSE(m_doc.LoadOrderFile(*document, 0));
     for (const QByteArray& text : {QByteArray(), QByteArray("<OrderList>"), QByteArray("<OrderList></OrderList>"),
                                    QByteArray("garbage"), QByteArray("<OrderList><Thumb Path=\"x\"")}) {
-        QFile file(m_doc.orderFilePath);
+        QFile file(m_doc.OrderFilePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
         file.close();
@@ -304,19 +303,18 @@ TEST_F(OrderFileTest, AnUnwritableFolderIsSilentAndReported)
 {
     m_doc.SetQuantity(Photo("a.jpg"), 0, 1);
     ASSERT_TRUE(m_doc.SaveOrder(0));
-    const QByteArray before = ReadAll(m_doc.orderFilePath);
+    const QByteArray before = ReadAll(m_doc.OrderFilePath());
 
     // Another order replaces the file whole, never in part.
     m_doc.SetQuantity(Photo("b.jpg"), 0, 1);
     ASSERT_TRUE(m_doc.SaveOrder(0));
-    EXPECT_NE(ReadAll(m_doc.orderFilePath), before);
-    EXPECT_EQ(QDir(m_doc.workingFolder).entryList(QDir::Files | QDir::Hidden), QStringList{"Order.xml"});
+    EXPECT_NE(ReadAll(m_doc.OrderFilePath()), before);
+    EXPECT_EQ(QDir(m_doc.WorkingFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"Order.xml"});
 
-    m_doc.workingFolder = m_dir.path() + "/gone";
-    m_doc.orderFilePath = m_doc.workingFolder + "/Order.xml";
+    m_doc.SetWorkingFolder(m_dir.path() + "/gone");
     EXPECT_FALSE(m_doc.SaveOrder(0));
     EXPECT_FALSE(m_doc.SaveOrder(3));
-    EXPECT_FALSE(QFileInfo::exists(m_doc.workingFolder));
+    EXPECT_FALSE(QFileInfo::exists(m_doc.WorkingFolder()));
     EXPECT_TRUE(m_messages.texts().isEmpty());
 }
 

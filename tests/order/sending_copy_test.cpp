@@ -63,7 +63,6 @@ TEST_F(SendingCopy, UnsentOrderIsOfferedAtTheNextStart)
 {
     StartServer({});
     MakeOrder();
-    m_doc->orderFilePath = Path("work/Order.xml");
 
     // Nothing saved: the unsent order becomes the saved one.
     ASSERT_TRUE(m_doc->SaveSendingOrder(false));
@@ -78,14 +77,14 @@ TEST_F(SendingCopy, UnsentOrderIsOfferedAtTheNextStart)
     EXPECT_EQ(SavedPhotos(), 8);
 
     // A saved file that cannot be read is not overwritten; the copy waits.
-    QFile garbage(m_doc->orderFilePath);
+    QFile garbage(m_doc->OrderFilePath());
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly | QIODevice::Truncate));
     garbage.write("not an order");
     garbage.close();
     ASSERT_TRUE(m_doc->SaveSendingOrder(false));
     m_doc->RecoverSendingOrder();
     EXPECT_TRUE(QFileInfo::exists(Sending()));
-    EXPECT_EQ(Bytes(m_doc->orderFilePath), "not an order");
+    EXPECT_EQ(Bytes(m_doc->OrderFilePath()), "not an order");
 }
 
 // Replies are bounded by what their tree costs; the program's own order
@@ -94,15 +93,14 @@ TEST(OrderFileSize, SavedOrderOf40000PhotosLoads)
 {
     QTemporaryDir dir;
     TZelvioDoc doc;
-    doc.workingFolder = dir.path();
-    doc.orderFilePath = dir.filePath("Order.xml");
+    doc.SetWorkingFolder(dir.path());
     QByteArray text = "<OrderList>";
     for (int i = 0; i < 40000; ++i)
         text += "\r\r\n\t<Thumb Path=\"/home/jan/Zdj\xea" "cia/2026/IMG_" + QByteArray::number(i) +
                 ".jpg\" >\r\r\n\t\t<FormatInfo Format=\"1\" Quantity=\"2\" />\r\r\n\t\t<Colors R=\"0\" G=\"0\" "
                 "B=\"0\" Contrast=\"0.000000\" Brightness=\"0.000000\" />\r\r\n\t</Thumb>";
     text += "\r\r\n</OrderList>";
-    QFile file(doc.orderFilePath);
+    QFile file(doc.OrderFilePath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text);
     file.close();

@@ -5,6 +5,8 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace zv {
 namespace {
 
@@ -45,7 +47,7 @@ TEST_P(TotalsTest, PricesEachFormatByItsTotalOverTheOrder)
     const QString paths[] = {MakeFile(dir, "a.jpg", 1000), MakeFile(dir, "b.jpg", 234)};
     TZelvioDoc doc;
     FillPriceList(doc.priceList());
-    doc.sessionOpenPrice = 2.0;
+    doc.SetSessionOpenPrice(2.0);
     for (const Entry& e : GetParam().entries)
         ASSERT_TRUE(doc.SetQuantity(paths[e.photo], e.format, e.quantity));
 
@@ -71,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The order grid as the document sees it: a listener to removals.
 class FakeOrderGrid {
 public:
-    explicit FakeOrderGrid(TOrderEvents& events) : m_events(events) { Show(true); }
+    explicit FakeOrderGrid(const TOrderEvents& events) : m_events(events) { Show(true); }
     void Show(bool shown)
     {
         QObject::disconnect(m_connection);
@@ -83,7 +85,7 @@ public:
     std::vector<QString> removed;
 
 private:
-    TOrderEvents& m_events;
+    const TOrderEvents& m_events;
     QMetaObject::Connection m_connection;
 };
 
@@ -137,7 +139,7 @@ TEST(OrderEvents, SayWhatChanged)
     FillPriceList(doc.priceList());
     QStringList journal;
     const TThumbData* changed = nullptr;
-    TOrderEvents& events = doc.events();
+    const TOrderEvents& events = doc.events();
     QObject::connect(&events, &TOrderEvents::photoAdded, [&](int index) { journal << QString("added %1").arg(index); });
     QObject::connect(&events, &TOrderEvents::photoChanged, [&](const TThumbData* photo) {
         journal << "changed";
@@ -160,6 +162,75 @@ TEST(OrderEvents, SayWhatChanged)
     EXPECT_EQ(journal, (QStringList{"added 0", "changed", "changed", "totals 5", "changed", "changed", "removing 0",
                                     "totals 0"}));
     EXPECT_EQ(doc.photos().GetSize(), 0);
+}
+
+struct EditCase {
+    const char* name;
+    std::function<void(TZelvioDoc&, TThumbData&)> edit;
+    std::function<bool(const TThumbData&)> made; // seen on the order's photo
+};
+
+class PreviewEdits : public ::testing::TestWithParam<EditCase> {};
+
+// The preview edits a copy that shares the order photo's record; the
+// document makes the edit and names the order's own photo to the views.
+TEST_P(PreviewEdits, GoThroughTheDocumentWhichTellsTheViews)
+{
+    QTemporaryDir dir;
+    const QString a = MakeFile(dir, "a.jpg");
+    TZelvioDoc doc;
+    ASSERT_TRUE(doc.SetQuantity(a, 1, 2));
+    TThumbData* photo = doc.photos().GetAt(0);
+    TThumbData shown(*photo);
+    std::vector<const TThumbData*> changed;
+    QObject::connect(&doc.events(), &TOrderEvents::photoChanged,
+                     [&](const TThumbData* p) { changed.push_back(p); });
+
+    GetParam().edit(doc, shown);
+    EXPECT_TRUE(GetParam().made(*photo));
+    EXPECT_EQ(changed, std::vector<const TThumbData*>{photo});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Order, PreviewEdits,
+    ::testing::Values(
+        EditCase{"Crop",
+                 [](TZelvioDoc& doc, TThumbData& p) { doc.SetCropRect(p, 1, TRect{1, 2, 30, 40}); },
+                 [](const TThumbData& p) {
+                     const _FormatInfo& f = p.Edits->Formats[1];
+                     return f.CropRect == TRect{1, 2, 30, 40} && f.HasCropRect;
+                 }},
+        EditCase{"RedEye", [](TZelvioDoc& doc, TThumbData& p) { doc.AddRedEyeRect(p, TRect{5, 5, 9, 9}); },
+                 [](const TThumbData& p) { return p.GetRedEyeCount() == 1 && p.Edits->Modified; }},
+        EditCase{"Colours",
+                 [](TZelvioDoc& doc, TThumbData& p) {
+                     TColorLevels levels;
+                     levels.cyanRed = 10;
+                     levels.contrast = 1.5;
+                     doc.SetColors(p, levels);
+                 },
+                 [](const TThumbData& p) { return p.GetCyanRed() == 10 && p.GetContrast() == 1.5; }},
+        EditCase{"Reset",
+                 [](TZelvioDoc& doc, TThumbData& p) {
+                     p.SetCyanRed(20);
+                     doc.ResetEdits(p);
+                 },
+                 [](const TThumbData& p) { return p.GetCyanRed() == 0 && !p.Edits->Modified; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PreviewEdits, TheSameCropChosenAgainOrAFormatNotOrderedChangesNothing)
+{
+    QTemporaryDir dir;
+    TZelvioDoc doc;
+    ASSERT_TRUE(doc.SetQuantity(MakeFile(dir, "a.jpg"), 0, 1));
+    TThumbData* photo = doc.photos().GetAt(0);
+    doc.SetCropRect(*photo, 0, TRect{0, 0, 10, 10});
+    int changes = 0;
+    QObject::connect(&doc.events(), &TOrderEvents::photoChanged, [&] { ++changes; });
+    doc.SetCropRect(*photo, 0, TRect{0, 0, 10, 10});
+    doc.SetCropRect(*photo, 7, TRect{0, 0, 10, 10});
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(photo->GetFormatInfo(7), nullptr);
 }
 
 TEST(Points, TextShowsPointsAndTheirValue)

@@ -187,6 +187,66 @@ TEST_F(PreviewTest, IdlePreviewShadesTheFirstOrderedFormatsCrop)
     EXPECT_TRUE(Near(shot.pixel(middle), plain.pixel(middle), 1));
 }
 
+void AnswerColorDialog(bool confirm);
+
+// Stands for the document: makes each edit and notes which photo it was on.
+class RecordingEditor final : public IPhotoEditor {
+public:
+    void SetCropRect(TThumbData &photo, int format, const TRect &crop) override
+    {
+        Note("crop", photo);
+        PlainPhotoEditor().SetCropRect(photo, format, crop);
+    }
+    void AddRedEyeRect(TThumbData &photo, const TRect &box) override
+    {
+        Note("red eye", photo);
+        PlainPhotoEditor().AddRedEyeRect(photo, box);
+    }
+    void SetColors(TThumbData &photo, const TColorLevels &levels) override
+    {
+        Note("colours", photo);
+        PlainPhotoEditor().SetColors(photo, levels);
+    }
+    void ResetEdits(TThumbData &photo) override
+    {
+        Note("reset", photo);
+        PlainPhotoEditor().ResetEdits(photo);
+    }
+
+    QStringList journal;
+    QStringList paths;
+
+private:
+    void Note(const char *what, const TThumbData &photo)
+    {
+        if (journal.isEmpty() || journal.last() != QLatin1String(what))
+            journal << QLatin1String(what);
+        paths << photo.WorkPath;
+    }
+};
+
+TEST_F(PreviewTest, EveryEditIsMadeByTheEditor)
+{
+    RecordingEditor editor;
+    m_preview.SetEditor(&editor);
+    m_preview.SetPhoto(m_item.get(), true);
+    m_preview.HandleCommand(kCmdCrop);
+    const QPoint handle = m_preview.TrackerRect().bottomRight() + QPoint(3, 3);
+    QTest::mousePress(&m_preview, Qt::LeftButton, {}, handle);
+    QTest::mouseMove(&m_preview, handle - QPoint(60, 60));
+    QTest::mouseRelease(&m_preview, Qt::LeftButton, {}, handle - QPoint(60, 60));
+    m_preview.HandleCommand(kCmdRedEye);
+    QTest::mouseClick(&m_preview, Qt::LeftButton, {}, ScreenOf(QPointF(300, 200)));
+    AnswerColorDialog(true);
+    m_preview.HandleCommand(kCmdColorEdit);
+    m_preview.HandleCommand(kCmdRestore);
+
+    EXPECT_EQ(editor.journal, (QStringList{"crop", "red eye", "colours", "reset"}));
+    EXPECT_EQ(editor.paths.filter(m_path).size(), editor.paths.size()) << "all on the shown photo";
+    EXPECT_TRUE(m_item->GetFormatInfo(0)->HasCropRect) << "the order's item shares what was made";
+    EXPECT_EQ(m_item->GetRedEyeCount(), 0);
+}
+
 TEST_F(PreviewTest, DraggingTheFrameKeepsItsRatioAndInsideThePicture)
 {
     m_preview.SetPhoto(m_item.get(), true);
