@@ -158,6 +158,68 @@ void PumpEventsUntil(const std::function<bool()> &done, std::chrono::millisecond
     loop.exec();
 }
 
+void TPumpWaker::Wake()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_wakes;
+    m_woken.notify_all();
+    // Posted while the receiver surely lives: the pump clears it under the
+    // same lock before it goes, and Qt drops what is posted to a gone object.
+    if (m_receiver)
+        QMetaObject::invokeMethod(m_receiver, "quitIfDone", Qt::QueuedConnection);
+}
+
+namespace {
+
+// The waiting pump's end of a waker: asks done() on the window thread.
+class TWakeReceiver final : public QObject {
+    Q_OBJECT
+public:
+    TWakeReceiver(const std::function<bool()> &done, QEventLoop &loop) : m_done(done), m_loop(loop) {}
+
+public slots:
+    void quitIfDone()
+    {
+        if (m_done())
+            m_loop.quit();
+    }
+
+private:
+    const std::function<bool()> &m_done;
+    QEventLoop &m_loop;
+};
+
+} // namespace
+
+void PumpEventsUntilWoken(const std::function<bool()> &done, TPumpWaker &waker)
+{
+    if (!QCoreApplication::instance()) {
+        std::unique_lock<std::mutex> lock(waker.m_mutex);
+        for (;;) {
+            const uint64_t seen = waker.m_wakes;
+            lock.unlock();
+            if (done())
+                return;
+            lock.lock();
+            waker.m_woken.wait(lock, [&] { return waker.m_wakes != seen; });
+        }
+    }
+    if (done())
+        return;
+    TFilterScope filter;
+    QEventLoop loop;
+    TWakeReceiver receiver(done, loop);
+    {
+        const std::lock_guard<std::mutex> lock(waker.m_mutex);
+        waker.m_receiver = &receiver;
+    }
+    // A wake between the first question and the receiver's arrival.
+    if (!done())
+        loop.exec();
+    const std::lock_guard<std::mutex> lock(waker.m_mutex);
+    waker.m_receiver = nullptr;
+}
+
 TPumpInputWindow::TPumpInputWindow(QWindow *window) : m_window(window)
 {
     if (window)
@@ -171,3 +233,5 @@ TPumpInputWindow::~TPumpInputWindow()
 }
 
 } // namespace zv
+
+#include "event_pump.moc"

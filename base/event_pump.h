@@ -4,7 +4,10 @@
 #include <QWindow>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 
 namespace zv {
 
@@ -33,6 +36,31 @@ void PumpEventsFor(std::chrono::milliseconds duration);
 // (another thread's work that done watches goes on meanwhile).
 void PumpEventsUntil(const std::function<bool()> &done,
                      std::chrono::milliseconds poll = std::chrono::milliseconds(5));
+
+// Wakes a pump that waits for other threads' work (PumpEventsUntilWoken):
+// the workers call Wake when something is done, so the waiting thread
+// neither polls nor sleeps past the moment. Wake may be called from any
+// thread, also when nobody waits.
+class TPumpWaker {
+public:
+    TPumpWaker() = default;
+    TPumpWaker(const TPumpWaker &) = delete;
+    TPumpWaker &operator=(const TPumpWaker &) = delete;
+
+    void Wake();
+
+private:
+    friend void PumpEventsUntilWoken(const std::function<bool()> &done, TPumpWaker &waker);
+
+    std::mutex m_mutex;
+    std::condition_variable m_woken;
+    QObject *m_receiver = nullptr; // the waiting pump's, under m_mutex
+    uint64_t m_wakes = 0;          // under m_mutex
+};
+
+// Keeps the events running until done() is true; done is asked at once and
+// after every Wake of waker. One pump waits on a waker at a time.
+void PumpEventsUntilWoken(const std::function<bool()> &done, TPumpWaker &waker);
 
 // While it lives, user input to window passes the pump (the sending
 // progress window lets itself in while it is shown). Window thread only.

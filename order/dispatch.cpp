@@ -9,6 +9,7 @@
 #include "net/server_connector.h"
 #include "order/dialog_factory.h"
 #include "order/order_limits.h"
+#include "order/print_file_pool.h"
 #include "order/sending_order_dlg.h"
 #include "order/upload_names.h"
 #include "order/zelvio_doc.h"
@@ -18,79 +19,13 @@
 #include <QSet>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <numeric>
-#include <thread>
 
 namespace zv {
 
 namespace {
-
-// Renders print files on as many threads as there are cores, at most four;
-// each worker takes the next photo only when its last one is written, so at
-// most one decoded photo per worker is in memory. The window thread waits
-// for the photos one by one, letting its events run.
-class TPrintFileWorkers {
-public:
-    TPrintFileWorkers() = default;
-    ~TPrintFileWorkers()
-    {
-        m_next.store(m_jobs.size());
-        for (std::thread& t : m_threads)
-            t.join();
-    }
-    TPrintFileWorkers(const TPrintFileWorkers&) = delete;
-    TPrintFileWorkers& operator=(const TPrintFileWorkers&) = delete;
-
-    // A print file job made on this thread; no photo is touched off it.
-    void Add(int index, TPrintFileJob job) { m_jobs.push_back({index, std::move(job)}); }
-
-    void Start()
-    {
-        m_done = std::make_unique<std::atomic<bool>[]>(m_jobs.size());
-        m_written = std::make_unique<bool[]>(m_jobs.size());
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const size_t count = std::min<size_t>({m_jobs.size(), cores, 4});
-        for (size_t k = 0; k < count; ++k)
-            m_threads.emplace_back([this] { Run(); });
-    }
-
-    // Waits until the photo at index is prepared: the file written, or null
-    // when not even the user's file could be copied.
-    const QString* Wait(int index)
-    {
-        const auto job = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const Job& j) { return j.index == index; });
-        if (job == m_jobs.end())
-            return nullptr;
-        const size_t k = size_t(job - m_jobs.begin());
-        std::atomic<bool>& done = m_done[k];
-        PumpEventsUntil([&done] { return done.load(std::memory_order_acquire); });
-        return m_written[k] ? &job->file.target : nullptr;
-    }
-
-private:
-    struct Job {
-        int index;
-        TPrintFileJob file;
-    };
-
-    void Run()
-    {
-        for (size_t k; (k = m_next.fetch_add(1)) < m_jobs.size();) {
-            m_written[k] = WritePrintFileJob(m_jobs[k].file);
-            m_done[k].store(true, std::memory_order_release);
-        }
-    }
-
-    std::vector<Job> m_jobs;
-    std::unique_ptr<std::atomic<bool>[]> m_done;
-    std::unique_ptr<bool[]> m_written;
-    std::atomic<size_t> m_next{0};
-    std::vector<std::thread> m_threads;
-};
-
 
 constexpr int kClientFetches = 5;
 
@@ -348,7 +283,7 @@ bool TOrderDispatch::Prepare(TServerConnector& connector, ISendingOrderDlg& prog
     // reports the photos in that same order and keeps the window alive.
     enum class Step { Skip, Keep, Render };
     std::vector<Step> steps(size_t(photos.GetSize()), Step::Keep);
-    TPrintFileWorkers workers;
+    TPrintFilePool workers;
     for (int i = 0; i < photos.GetSize(); ++i) {
         TThumbData* photo = photos.GetAt(i);
         photo->SaveFormats();

@@ -110,6 +110,36 @@ TEST_F(EventPumpTest, TimersRunAndTheWaitEndsWhenTheWorkIsDone)
     EXPECT_GT(ticks, 0) << "the window's timers ran meanwhile";
 }
 
+TEST_F(EventPumpTest, AWakeEndsTheWaitOnlyOnceTheWorkIsDone)
+{
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(1);
+    TPumpWaker waker;
+    std::atomic<int> written{0};
+    int asked = 0;
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ++written;
+            waker.Wake();
+        }
+    });
+    PumpEventsUntilWoken(
+        [&] {
+            ++asked;
+            return written.load() == 3;
+        },
+        waker);
+    worker.join();
+    EXPECT_EQ(written.load(), 3);
+    EXPECT_LE(asked, 5) << "asked at the start and at the wakes, not polled";
+    EXPECT_GT(ticks, 0) << "the window's timers ran meanwhile";
+    waker.Wake(); // nobody waits: nothing happens
+    QCoreApplication::processEvents();
+}
+
 TEST_F(EventPumpTest, InputHeldDuringAWaitArrivesAfterIt)
 {
     TPumpInputWindow allowed(&m_progress);
