@@ -1,5 +1,7 @@
 #include "net/http_client.h"
 
+#include "base/url_encode.h"
+
 #include "base/cp1250.h"
 #include "xml/xml_node.h"
 
@@ -187,7 +189,9 @@ bool THttpClient::SendFields(const std::vector<Field>& fields)
         if (!multipart) {
             if (!body.isEmpty())
                 body += '&';
-            body += *name + '=' + *value;
+            // A value holding "&", "=", "+" or "%" would be cut or changed by
+            // the server's form decoding: those (and only those) are encoded.
+            body += EscapeFormBytes(*name) + '=' + EscapeFormBytes(*value);
         } else if (!f.isFile) {
             body += "--" + QByteArray(kBoundary) + "\r\nContent-Disposition: form-data; name=\"" + *name +
                     "\"\r\n\r\n" + *value + "\r\n";
