@@ -180,7 +180,15 @@ bool THttpClient::SendFields(const std::vector<Field>& fields)
     body.reserve(qsizetype(std::min<qint64>(room, qint64(1) << 30)));
     for (const Field& f : fields) {
         const auto name = cp1250::encode(f.name);
-        const auto value = cp1250::encode(f.value);
+        auto value = cp1250::encode(f.value);
+        if (!value && f.isFile) {
+            // A file's name is only a label on the wire (the file is read
+            // from its path): what code page 1250 cannot hold becomes "_".
+            QByteArray label;
+            for (const QChar c : f.value)
+                label += cp1250::encode(QStringView(&c, 1)).value_or(QByteArray("_"));
+            value = label;
+        }
         if (!name || !value) {
             m_outcome.transportMessage = QStringLiteral("field not representable in code page 1250: ") + f.name;
             qWarning().noquote() << m_outcome.transportMessage;

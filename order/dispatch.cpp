@@ -12,6 +12,7 @@
 #include "order/dialog_factory.h"
 #include "order/incomplete_orders.h"
 #include "order/order_limits.h"
+#include "order/photo_check.h"
 #include "order/sending_order_dlg.h"
 #include "order/upload_names.h"
 #include "order/zelvio_doc.h"
@@ -111,6 +112,7 @@ constexpr int kUploadingStatus = 32807;
 constexpr int kSent = 32862;            // the final message, with the order number
 constexpr int kIncomplete = 32900;      // not every file reached the server, with the number
 constexpr int kCancelRefused = 32901;   // the withdrawal was refused, with the number
+constexpr int kChangedPhotos = 32903;   // photos changed since they were added: send without them?
 
 // While it lives, the window thread's transfers run in slices that keep the
 // progress window alive, and "Anuluj" gives up the request in flight.
@@ -227,6 +229,8 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
                 doc.DropSendingOrder();
         }
     } sendingCopy{m_doc, number == 0};
+    if (!CheckPhotos())
+        return DispatchOutcome::NotStarted;
     if (number == 0) {
         m_doc.SaveSendingOrder(false);
         if (!SetUpNewOrder(connector, browser))
@@ -272,6 +276,22 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
     const DispatchOutcome outcome = Finish(connector, end, orderNumber, number, browser);
     Close(connector, std::move(progress));
     return outcome;
+}
+
+bool TOrderDispatch::CheckPhotos()
+{
+    TThumbsArray& photos = m_doc.photos();
+    const QList<int> changed = ChangedPhotos(photos);
+    if (changed.isEmpty())
+        return true;
+    QString names;
+    for (const int i : changed)
+        names += photos.GetAt(i)->Path + QLatin1Char('\n');
+    if (ShowMessage(LoadString(kChangedPhotos, {names}), MsgIcon::Warning, MsgButtons::YesNo) != MsgResult::Yes)
+        return false;
+    for (auto it = changed.crbegin(); it != changed.crend(); ++it)
+        m_doc.RemovePhoto(*it);
+    return photos.GetSize() > 0;
 }
 
 bool TOrderDispatch::SetUpNewOrder(TServerConnector& connector, std::unique_ptr<IPaymentBrowser>& browser)

@@ -89,6 +89,10 @@ private:
     enum class UploadEnd { Complete, Incomplete, Cancelled };
 
     // The steps of SendOrder, in their order.
+    // Photos whose files were deleted, changed or no longer decode since
+    // they were added are named; the customer sends without them or stops
+    // (false: nothing is sent).
+    bool CheckPhotos();
     // New order only: client record, limits, wizard, account. False: the
     // run ends before anything is sent (NotStarted).
     bool SetUpNewOrder(TServerConnector& connector, std::unique_ptr<IPaymentBrowser>& browser);

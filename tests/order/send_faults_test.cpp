@@ -9,6 +9,7 @@
 
 #include "net/internet_handle.h"
 #include "order/incomplete_orders.h"
+#include "order/photo_check.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -162,6 +163,80 @@ TEST_F(SendFaults, RefusedPartsEndAfterBoundedTries)
     EXPECT_EQ(m_requests, 16);
     EXPECT_EQ(Joined(m_waits), "1,2,4,10,1,2,4,20,1,2,4,40,1,2,4");
     EXPECT_LT(QFileInfo(Path("program/error.log")).size(), 20000);
+}
+
+// Item 2: photos deleted, replaced or cut after they were added are named;
+// the customer stops (nothing is sent, no order is opened) or sends the
+// order without them.
+TEST_F(SendFaults, PhotosChangedAfterAddingAreNamedBeforePreparing)
+{
+    StartServer({{"POST_PART_SIZE", QString()}, {"MINIMAL_ORDER_PRICE", QString()}});
+    MakeOrder();
+    const QString deleted = Path("a/DSC_1.JPG"), replaced = Path("b/DSC_1.JPG"), cut = Path("b/wide.jpg");
+    ASSERT_TRUE(QFile::remove(deleted));
+    ASSERT_TRUE(WritePicture(replaced, 640, 480, 9));
+    {
+        QFile file(cut);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(file.size() / 3));
+    }
+
+    m_messages.answer = MsgResult::No;
+    TOrderDispatch stop(*m_doc, Seams());
+    EXPECT_EQ(stop.SendOrder(0), DispatchOutcome::NotStarted);
+    ASSERT_EQ(m_messages.texts().size(), 1);
+    EXPECT_EQ(m_messages.texts()[0], LoadString(32903, {deleted + "\n" + replaced + "\n" + cut + "\n"}));
+    EXPECT_EQ(m_requests, 0);
+    EXPECT_EQ(m_wizard.runs, 0);
+    EXPECT_FALSE(QFileInfo::exists(Path("store/orders"))
+                 && !QDir(Path("store/orders")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
+        << "no order opened";
+    EXPECT_EQ(m_doc->photos().GetSize(), 4);
+
+    m_messages.answer = MsgResult::Yes;
+    TOrderDispatch without(*m_doc, Seams());
+    ASSERT_EQ(without.SendOrder(0), DispatchOutcome::Sent);
+    ExpectStoreHoldsPreparedFiles(without.order().order_id, 1);
+    EXPECT_TRUE(m_received.count(QStringLiteral("skan, łąka.jpg")));
+}
+
+// Item 2: a picture that does not decode whole is never prepared or sent,
+// even when it was already broken when it was added.
+TEST(PhotoCheck, DecodesWholeOnlyForCompletePictures)
+{
+    QTemporaryDir dir;
+    const QString jpeg = dir.filePath("a.jpg"), bmp = dir.filePath("b.bmp");
+    ASSERT_TRUE(WritePicture(jpeg, 800, 600, 1));
+    ASSERT_TRUE(WritePicture(bmp, 200, 100, 2, "BMP"));
+    EXPECT_TRUE(DecodesWhole(jpeg));
+    EXPECT_TRUE(DecodesWhole(bmp));
+    for (const QString& path : {jpeg, bmp}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(file.size() * 2 / 3));
+    }
+    EXPECT_FALSE(DecodesWhole(jpeg));
+    EXPECT_FALSE(DecodesWhole(bmp));
+    EXPECT_EQ(CheckPhotoFile(jpeg, QFileInfo(jpeg).size(), QFileInfo(jpeg).lastModified().toMSecsSinceEpoch()),
+              PhotoChange::Undecodable);
+    EXPECT_EQ(CheckPhotoFile(dir.filePath("gone.jpg"), 10, 0), PhotoChange::Missing);
+}
+
+// Item 7: a photo whose name code page 1250 cannot hold goes under a
+// replacement name; its local path stays and the order goes.
+TEST_F(SendFaults, APhotoNameCodePage1250CannotHoldDoesNotBlockTheOrder)
+{
+    StartServer({{"POST_PART_SIZE", QString()}});
+    MakeOrder();
+    const QString emoji = Path(QStringLiteral("a/wakacje \U0001F600.jpg"));
+    ASSERT_TRUE(QFile::copy(Path("b/DSC_1.JPG"), emoji));
+    ASSERT_TRUE(m_doc->SetQuantity(emoji, 0, 1));
+    TOrderDispatch dispatch(*m_doc, Seams());
+    ASSERT_EQ(dispatch.SendOrder(0), DispatchOutcome::Sent) << m_messages.texts().join("\n").toStdString();
+    ExpectStoreHoldsPreparedFiles(dispatch.order().order_id, 5);
+    EXPECT_TRUE(m_received.count(QStringLiteral("wakacje _.jpg")));
+    for (const QString& text : m_messages.texts())
+        EXPECT_FALSE(text.contains(emoji)) << "the photo was saved with the order";
 }
 
 } // namespace
