@@ -14,6 +14,7 @@
 #include "grids/thumbs_dir.h"
 #include "net/server_address.h"
 #include "net/server_connector.h"
+#include "order/incomplete_orders.h"
 #include "order/zelvio_doc.h"
 #include "xml/xml_node.h"
 
@@ -363,6 +364,12 @@ void TMainFrame::closeEvent(QCloseEvent* event)
 
 void TMainFrame::offerSavedOrder()
 {
+    // Orders that have their number but not every file come first: each
+    // one finished fills and empties the window on its way.
+    if (!IncompleteOrders(m_doc->workingFolder, m_doc->login).isEmpty()) {
+        m_view->StopOrderLoader();
+        OfferIncompleteOrders(*m_doc);
+    }
     TXmlNode saved;
     if (m_doc->LoadOrderFile(saved, 0)
         && ShowMessage(LoadString(kLoadSavedOrder), MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes) {

@@ -24,6 +24,38 @@ QByteArray UrlEncodeBytes(QByteArrayView bytes)
     return out;
 }
 
+QByteArray EscapeFormBytes(QByteArrayView bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        switch (ch) {
+        case '%': out.append("%25"); break;
+        case '&': out.append("%26"); break;
+        case '+': out.append("%2B"); break;
+        case '=': out.append("%3D"); break;
+        default: out.append(ch);
+        }
+    }
+    return out;
+}
+
+QString EscapeFormValue(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        switch (ch.unicode()) {
+        case u'%': out.append(QLatin1String("%25")); break;
+        case u'&': out.append(QLatin1String("%26")); break;
+        case u'+': out.append(QLatin1String("%2B")); break;
+        case u'=': out.append(QLatin1String("%3D")); break;
+        default: out.append(ch);
+        }
+    }
+    return out;
+}
+
 bool UrlEncode(QString& text)
 {
     const std::optional<QByteArray> bytes = cp1250::encode(text);

@@ -15,4 +15,11 @@ QByteArray UrlEncodeBytes(QByteArrayView bytes);
 // cannot hold, text is left unchanged and the result is false.
 bool UrlEncode(QString& text);
 
+// The value of a form field as it goes into a URL-encoded body or a
+// payment form: exactly the characters that would break the form's decoding
+// are percent-encoded ("%" %25, "&" %26, "+" %2B, "=" %3D); every other
+// character stays as it is.
+QByteArray EscapeFormBytes(QByteArrayView bytes);
+QString EscapeFormValue(const QString& text);
+
 } // namespace zv

@@ -118,7 +118,15 @@ struct UploadGuard {
     }
 };
 
-// The client writes form values as they are, never percent-encoded.
+// Decoded as PHP decodes a form: "+" is a blank, "%XX" a byte. The client
+// writes values as they are but for "%", "&", "+" and "=", which it
+// percent-encodes; other bytes (code page 1250 letters, blanks) come raw.
+QByteArray FormDecode(QByteArray text)
+{
+    text.replace('+', ' ');
+    return QByteArray::fromPercentEncoding(text);
+}
+
 void ParseUrlEncoded(const QByteArray& body, Form& form)
 {
     for (const QByteArray& pair : body.split('&')) {
@@ -127,7 +135,7 @@ void ParseUrlEncoded(const QByteArray& body, Form& form)
         const qsizetype eq = pair.indexOf('=');
         const QByteArray name = eq < 0 ? pair : pair.left(eq);
         const QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
-        form.fields[zv::cp1250::decode(name)] = zv::cp1250::decode(value);
+        form.fields[zv::cp1250::decode(FormDecode(name))] = zv::cp1250::decode(FormDecode(value));
     }
 }
 

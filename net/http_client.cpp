@@ -1,5 +1,7 @@
 #include "net/http_client.h"
 
+#include "base/url_encode.h"
+
 #include "base/cp1250.h"
 #include "xml/xml_node.h"
 
@@ -178,7 +180,15 @@ bool THttpClient::SendFields(const std::vector<Field>& fields)
     body.reserve(qsizetype(std::min<qint64>(room, qint64(1) << 30)));
     for (const Field& f : fields) {
         const auto name = cp1250::encode(f.name);
-        const auto value = cp1250::encode(f.value);
+        auto value = cp1250::encode(f.value);
+        if (!value && f.isFile) {
+            // A file's name is only a label on the wire (the file is read
+            // from its path): what code page 1250 cannot hold becomes "_".
+            QByteArray label;
+            for (const QChar c : f.value)
+                label += cp1250::encode(QStringView(&c, 1)).value_or(QByteArray("_"));
+            value = label;
+        }
         if (!name || !value) {
             m_outcome.transportMessage = QStringLiteral("field not representable in code page 1250: ") + f.name;
             qWarning().noquote() << m_outcome.transportMessage;
@@ -187,7 +197,9 @@ bool THttpClient::SendFields(const std::vector<Field>& fields)
         if (!multipart) {
             if (!body.isEmpty())
                 body += '&';
-            body += *name + '=' + *value;
+            // A value holding "&", "=", "+" or "%" would be cut or changed by
+            // the server's form decoding: those (and only those) are encoded.
+            body += EscapeFormBytes(*name) + '=' + EscapeFormBytes(*value);
         } else if (!f.isFile) {
             body += "--" + QByteArray(kBoundary) + "\r\nContent-Disposition: form-data; name=\"" + *name +
                     "\"\r\n\r\n" + *value + "\r\n";

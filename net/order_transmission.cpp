@@ -5,6 +5,7 @@
 
 #include "base/build_info.h"
 #include "base/cp1250.h"
+#include "base/event_pump.h"
 #include "base/file_operations.h"
 #include "base/program_folder.h"
 #include "net/error_log.h"
@@ -27,9 +28,8 @@ namespace zv {
 namespace {
 
 constexpr quint16 kFtpPort = 21;
-// Without a dialog nobody can cancel, so a part the server keeps refusing
-// would be sent forever; such callers give up after this many attempts.
-constexpr int kPartAttemptsWithoutDialog = 10;
+// The pause after the first refused try of a part; it doubles after each.
+constexpr int kPartRetryWaitSeconds = 1;
 
 QString Num(int value)
 {
@@ -129,11 +129,16 @@ bool TServerConnector::BeginNewOrder(_OrderInfo& order, const QList<_PrintLine>&
     }
 
     int number = 0;
-    const bool ok = RunEnvelope("?BeginNewOrder", 789, [&](const TXmlNode& e) {
+    bool ok = RunEnvelope("?BeginNewOrder", 789, [&](const TXmlNode& e) {
         if (NameIs(e, "NewOrder"))
             number = AttrInt(e, "id");
     });
     m_client.SetCompress(false);
+    // A reply without a usable number opened nothing this program can send to.
+    if (ok && number <= 0) {
+        LogError("Response:\n\tno order number in the reply", "?BeginNewOrder", 789);
+        ok = false;
+    }
     if (ok)
         order.order_id = number;
     return ok;
@@ -310,12 +315,11 @@ bool TServerConnector::SendInParts(const QString& login, const QString& password
 
     bool accepted = false;
     for (int j = 1; j <= count; ++j) {
-        int attempts = 0;
         const QString partPath = folder + u'/' + QStringLiteral("%1.%2").arg(j).arg(count);
         QFile::remove(partPath);
         if (!files.MoveFile(folder + u'/' + Num(j), partPath))
             return false;
-        for (;;) {
+        for (int attempt = 1;; ++attempt) {
             const quint64 position = dialog ? dialog->GetProgress() : 0;
             accepted = SendPartOrderFile(login, password, order, name, partPath, dialog, j, count);
             if (dialog && dialog->IsCancelled())
@@ -324,8 +328,15 @@ bool TServerConnector::SendInParts(const QString& login, const QString& password
                 break;
             if (dialog)
                 dialog->SetProgress(position, false);
-            if (!dialog && ++attempts >= kPartAttemptsWithoutDialog)
+            if (attempt >= kPartAttempts)
                 return false;
+            const int seconds = kPartRetryWaitSeconds << (attempt - 1);
+            if (m_retryWait) {
+                if (!m_retryWait(seconds))
+                    return false;
+            } else {
+                PumpEventsFor(std::chrono::seconds(seconds));
+            }
         }
     }
     return accepted;

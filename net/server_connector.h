@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,10 +52,16 @@ public:
     // Sends one prepared file: skipped (true) when the server no longer
     // expects it; whole (by FTP when configured, else HTTP), then in parts
     // of POST_PART_SIZE kilobytes when that is set (a negative size skips
-    // the whole-file attempt). A refused part is sent again until it is
-    // accepted or the dialog reports a cancel. dialog may be null.
+    // the whole-file attempt). A refused part is sent again, at most
+    // kPartAttempts tries with the retry wait's growing pause between them
+    // (1, 2, 4 s), until it is accepted, the tries are spent or the dialog
+    // reports a cancel. dialog may be null.
     bool SendOrderFile(const QString& login, const QString& password, int order, const QString& name,
                        const QString& path, IUploadProgress* dialog);
+    static constexpr int kPartAttempts = 4;
+    // The pause between tries of a part, in seconds; false ends the tries
+    // (the user cancelled). Empty: the event pump's wait.
+    void SetRetryWait(std::function<bool(int seconds)> wait) { m_retryWait = std::move(wait); }
     // status: the server's word for the file ("toupload": still expected).
     // False at once for order 0.
     bool GetFileStatus(int order, const QString& name, QString& status);
@@ -90,6 +97,7 @@ private:
                      const QString& path, IUploadProgress* dialog, qint64 partSize);
 
     CInternetStatusCallback* m_statusObserver = nullptr;
+    std::function<bool(int seconds)> m_retryWait;
 
     // True when the latest reply's Content-Type is exactly "application/exe".
     bool IsFileReply() const;

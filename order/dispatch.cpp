@@ -6,10 +6,14 @@
 #include "base/message_box.h"
 #include "base/program_folder.h"
 #include "base/string_table.h"
+#include "net/internet_handle.h"
+#include "net/order_history.h"
 #include "net/server_connector.h"
 #include "order/dialog_factory.h"
+#include "order/incomplete_orders.h"
 #include "order/order_limits.h"
 #include "order/print_file_pool.h"
+#include "order/photo_check.h"
 #include "order/sending_order_dlg.h"
 #include "order/upload_names.h"
 #include "order/zelvio_doc.h"
@@ -17,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QtDebug>
 
 #include <algorithm>
 #include <chrono>
@@ -29,10 +34,78 @@ namespace {
 
 constexpr int kClientFetches = 5;
 
+// The messages of a run (string table).
+constexpr int kSendError = 32797;       // the order could not be sent (account, opening)
+constexpr int kCancelled = 32798;       // the order was withdrawn
+constexpr int kPreparingStatus = 32806;
+constexpr int kUploadingStatus = 32807;
+constexpr int kSent = 32862;            // the final message, with the order number
+constexpr int kIncomplete = 32900;      // not every file reached the server, with the number
+constexpr int kCancelRefused = 32901;   // the withdrawal was refused, with the number
+constexpr int kChangedPhotos = 32903;   // photos changed since they were added: send without them?
+
+// While it lives, the window thread's transfers run in slices that keep the
+// progress window alive, and "Anuluj" gives up the request in flight.
+class TCancelWaitScope final : public ITransferWait {
+public:
+    explicit TCancelWaitScope(const IUploadProgress& progress)
+        : m_progress(progress), m_previous(SetThreadTransferWait(this))
+    {
+    }
+    ~TCancelWaitScope() override { End(); }
+    TCancelWaitScope(const TCancelWaitScope&) = delete;
+    TCancelWaitScope& operator=(const TCancelWaitScope&) = delete;
+
+    // Transfers from here on (the withdrawal, the closing) run to their end.
+    void End()
+    {
+        if (m_active)
+            SetThreadTransferWait(m_previous);
+        m_active = false;
+    }
+
+    bool Waiting(const TransferWaitState&) override
+    {
+        if (m_progress.IsCancelled())
+            return false;
+        if (m_pumping == 0) {
+            ++m_pumping;
+            PumpEvents();
+            --m_pumping;
+        }
+        return !m_progress.IsCancelled();
+    }
+    void Done() override {}
+
+private:
+    const IUploadProgress& m_progress;
+    ITransferWait* m_previous = nullptr;
+    bool m_active = true;
+    int m_pumping = 0;
+};
+
 qint64 FileSize(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() ? info.size() : 0;
+}
+
+// The numbers of the account's open orders (neither cancelled nor
+// complete) the server lists; nothing when it did not answer.
+std::optional<QSet<int>> OrdersOnServer(TServerConnector& connector, int clientId)
+{
+    QMap<QString, QString> params;
+    params.insert(QStringLiteral("user_id"), QString::number(clientId));
+    TFieldsArray orders;
+    if (!GetObjects(connector, params, orders, [] { return std::make_unique<TBaseField>(); }))
+        return std::nullopt;
+    QSet<int> numbers;
+    for (int i = 0; i < orders.GetSize(); ++i) {
+        const QString status = orders.GetAt(i)->GetField(QStringLiteral("status"));
+        if (status != u"cancelled" && status != u"uploaded")
+            numbers.insert(orders.GetAt(i)->GetField(QStringLiteral("id")).toInt());
+    }
+    return numbers;
 }
 
 bool InFolder(const QString& path, const QString& folder)
@@ -45,14 +118,21 @@ bool InFolder(const QString& path, const QString& folder)
 
 TOrderDispatch::TOrderDispatch(TZelvioDoc& doc, _DispatchSeams seams) : m_doc(doc), m_seams(std::move(seams)) {}
 
-void TOrderDispatch::Wait(int seconds)
+bool TOrderDispatch::Wait(int seconds, const IUploadProgress* progress)
 {
-    if (m_seams.wait)
+    const auto cancelled = [progress] { return progress && progress->IsCancelled(); };
+    if (cancelled())
+        return false;
+    if (m_seams.wait) {
         m_seams.wait(seconds);
-    else
-        // The progress window stays painted and its cancel button is noted
-        // meanwhile; the cancel takes effect when the wait is over.
-        PumpEventsFor(std::chrono::seconds(seconds));
+    } else {
+        // The progress window stays painted and its cancel button ends the
+        // pause at once.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        PumpEventsUntil([&] { return cancelled() || std::chrono::steady_clock::now() >= until; },
+                        std::chrono::milliseconds(20));
+    }
+    return !cancelled();
 }
 
 DispatchOutcome TOrderDispatch::SendOrder(int number)
@@ -63,7 +143,6 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
     std::unique_ptr<TServerConnector> ownConnector =
         m_seams.makeConnector ? m_seams.makeConnector() : std::make_unique<TServerConnector>();
     TServerConnector& connector = *ownConnector;
-    TThumbsArray& photos = m_doc.photos();
     IDialogFactory* dialogs = DialogFactory();
     // Made for the style switch before the wizard and kept for the payment page.
     std::unique_ptr<IPaymentBrowser> browser;
@@ -80,175 +159,250 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
                 doc.DropSendingOrder();
         }
     } sendingCopy{m_doc, number == 0};
-    if (number == 0)
-        m_doc.SaveSendingOrder(false);
-
+    if (!CheckPhotos())
+        return DispatchOutcome::NotStarted;
     if (number == 0) {
-        if (m_doc.Login().isEmpty()) {
-            m_client.punkty = connector.ConfigValue("CLIENT_START_POINTS").ToInt();
-        } else {
-            // A fresh account may not be filled in yet on the server's side.
-            for (int i = 0; i < kClientFetches; ++i) {
-                connector.GetClientInfo(m_doc.Login(), m_doc.Password(), m_client);
-                if (!m_client.email.isEmpty() || !m_client.nazwisko.isEmpty())
-                    break;
-            }
-        }
-
-        const _OrderLimitsContext limits{
-            [&] { return connector.ConfigValue("MINIMAL_ORDER_PRICE").text; },
-            [&] { return double(m_doc.ComputeTotals(false).price); },
-            [] { return GetCurrencyName(); },
-        };
-        if (!CheckOrderLimits(photos, m_doc.priceList(), OrderLimitsRules::All, limits))
+        m_doc.SaveSendingOrder(false);
+        if (!SetUpNewOrder(connector, browser))
             return DispatchOutcome::NotStarted;
-
-        m_order.correctcolors = connector.ConfigValue("ON_CORRECT_COLORS_OPTION").IsOn();
-        if (m_doc.LabId() != 0)
-            m_order.lab_id = m_doc.LabId();
-        browser = dialogs ? dialogs->MakePaymentBrowser() : nullptr;
-        if (browser)
-            browser->SetNormalStyle();
-        int result = 0;
-        if (const auto wizard = dialogs ? dialogs->MakeOrderWizard() : nullptr)
-            result = wizard->Run(m_doc, m_order, m_client);
-        for (int i = photos.GetSize() - 1; i >= 0; --i)
-            if (photos.GetAt(i)->GetFirstFormatPosition() == 0)
-                m_doc.RemovePhoto(i);
-        if (result != IOrderWizard::kFinished)
-            return DispatchOutcome::NotStarted;
-        // As the wizard left it.
-        m_doc.SaveSendingOrder(true);
-
-        if (m_doc.Login().isEmpty()) {
-            m_client.partner_id = 0;
-            connector.CreateNewClient(m_client);
-            m_doc.SetAccount(m_client.login, m_client.password);
-        } else {
-            connector.UpdateClientInfo(m_doc.Password(), m_client);
-        }
     }
-
-    if (!connector.GetClientInfo(m_doc.Login(), m_doc.Password(), m_client)) {
-        ShowMessage(LoadString(32797), MsgIcon::Warning);
+    if (!FetchClient(connector)) {
+        ShowMessage(LoadString(kSendError), MsgIcon::Warning);
         return DispatchOutcome::Stopped;
     }
-    m_order.clientId = int(m_client.id);
-    m_order.login = m_doc.Login();
-    m_order.password = m_doc.Password();
-    m_order.price = m_doc.ComputeTotals(false).price;
 
     std::unique_ptr<ISendingOrderDlg> progress = dialogs ? dialogs->MakeSendingProgress() : nullptr;
     if (!progress)
         return DispatchOutcome::Stopped;
     m_doc.SetMainWindowVisible(false);
     progress->Show();
+    // From here "Anuluj" gives up the request in flight.
+    TCancelWaitScope cancelScope(*progress);
 
     const QString temp = GetProgramFolder() + QStringLiteral("__temp__");
     Prepare(connector, *progress, number, temp);
 
-    TFileOperations files;
-    int orderNumber = number;
-    if (number == 0) {
-        if (!connector.BeginNewOrder(m_order, photos.PrintLines(), m_doc.PromoCode(), m_doc.priceList())) {
-            ShowMessage(LoadString(32797), MsgIcon::Warning);
-            files.DeleteTree(temp);
-            m_doc.RestorePreparedPhotos();
+    // An order is not opened for a user who cancelled while the photos were prepared.
+    std::optional<QSet<int>> ordersBefore;
+    const int orderNumber = progress->IsCancelled() ? 0 : OpenOrder(connector, number, ordersBefore);
+    if (orderNumber == 0) {
+        cancelScope.End();
+        WithdrawUnknownOrders(connector, ordersBefore);
+        TFileOperations().DeleteTree(temp);
+        m_doc.RestorePreparedPhotos();
+        if (progress->IsCancelled()) {
+            ShowMessage(LoadString(kCancelled), MsgIcon::None);
             Close(connector, std::move(progress));
-            return DispatchOutcome::OpenFailed;
+            return DispatchOutcome::Cancelled;
         }
-        orderNumber = m_order.order_id;
-        // The copy made before preparation: the user's own files, crops and
-        // edits, not the prepared ones.
-        if (!m_doc.PromoteSendingOrder(orderNumber))
-            m_doc.SaveOrder(orderNumber);
-    } else {
-        m_order.order_id = number;
+        ShowMessage(LoadString(kSendError), MsgIcon::Warning);
+        Close(connector, std::move(progress));
+        return DispatchOutcome::OpenFailed;
     }
 
-    connector.SetStatusObserver(progress->StatusObserver());
-    quint64 bytesToSend = 0;
-    for (int i = 0; i < photos.GetSize(); ++i)
-        bytesToSend += quint64(FileSize(photos.GetAt(i)->WorkPath));
-    progress->SetBytesToSend(bytesToSend);
-
-    QList<int> failed;
-    quint64 position = 0;
-    int attempts = kAttempts;
-    for (int k = 0; k < photos.GetSize();) {
-        TThumbData* photo = photos.GetAt(k);
-        position = progress->GetProgress();
-        progress->SetCurrentFile(photo->DisplayName);
-        const qint64 size = FileSize(photo->WorkPath);
-        if (connector.SendOrderFile(m_order.login, m_order.password, orderNumber, photo->DisplayName,
-                                    photo->WorkPath, progress.get())) {
-            attempts = kAttempts;
-            if (size != 0)
-                progress->SetProgress(position + quint64(size), false);
-            if (m_temporaryFiles.contains(photo->WorkPath))
-                QFile::remove(photo->WorkPath);
-            ++k;
-        } else {
-            progress->SetProgress(position, true);
-            if (--attempts > 0) {
-                // A user who just cancelled is not kept waiting for a retry
-                // that will not be made.
-                if (!progress->IsCancelled())
-                    Wait(kRetryWaitSeconds);
-            } else {
-                failed.append(k);
-                attempts = kAttempts;
-                ++k;
-            }
-        }
-        if (progress->IsCancelled())
-            break;
-    }
-
-    connector.SetStatusObserver(nullptr);
-    // One more try for each file that failed four times; a second failure
-    // leaves it missing on the server, to be sent later from the history.
-    for (auto it = failed.crbegin(); it != failed.crend(); ++it) {
-        TThumbData* photo = photos.GetAt(*it);
-        progress->SetCurrentFile(photo->DisplayName);
-        const qint64 size = FileSize(photo->WorkPath);
-        if (connector.SendOrderFile(m_order.login, m_order.password, orderNumber, photo->DisplayName,
-                                    photo->WorkPath, progress.get())) {
-            if (size != 0)
-                progress->SetProgress(position + quint64(size), false);
-            if (m_temporaryFiles.contains(photo->WorkPath))
-                QFile::remove(photo->WorkPath);
-        }
-    }
-
-    files.DeleteTree(temp);
-    DispatchOutcome outcome = DispatchOutcome::Sent;
-    if (progress->IsCancelled()) {
-        connector.CancelNewOrder(m_doc.Login(), m_doc.Password(), orderNumber);
-        ShowMessage(LoadString(32798), MsgIcon::None);
-        outcome = DispatchOutcome::Cancelled;
-    } else {
-        // The server's text is a format for the order number only: its
-        // placeholders are filled like the string table's.
-        const QString custom = connector.ConfigValue("SEND_ORDER_FINISH_TEXT").text;
-        const QStringList number{QString::number(orderNumber)};
-        ShowMessage(custom.isEmpty() ? LoadString(32862, number) : FillPlaceholders(custom, number),
-                    MsgIcon::Information);
-        if (!m_order.payment_extengine.isEmpty()) {
-            if (!browser && dialogs)
-                browser = dialogs->MakePaymentBrowser();
-            StartPayment(m_order, m_client, connector, connector.GetClientVersion(),
-                         m_seams.payment.value_or(InstallationConfig().payment), browser.get());
-        }
-        m_doc.RemoveAllPhotos();
-    }
-    m_doc.RestorePreparedPhotos();
-
+    const UploadEnd end = UploadPhotos(connector, *progress, orderNumber);
+    cancelScope.End();
+    TFileOperations().DeleteTree(temp);
+    const DispatchOutcome outcome = Finish(connector, end, orderNumber, number, browser);
     Close(connector, std::move(progress));
     return outcome;
 }
 
-bool TOrderDispatch::Prepare(TServerConnector& connector, ISendingOrderDlg& progress, int number,
+bool TOrderDispatch::CheckPhotos()
+{
+    TThumbsArray& photos = m_doc.photos();
+    const QList<int> changed = ChangedPhotos(photos);
+    if (changed.isEmpty())
+        return true;
+    QString names;
+    for (const int i : changed)
+        names += photos.GetAt(i)->Path + QLatin1Char('\n');
+    if (ShowMessage(LoadString(kChangedPhotos, {names}), MsgIcon::Warning, MsgButtons::YesNo) != MsgResult::Yes)
+        return false;
+    for (auto it = changed.crbegin(); it != changed.crend(); ++it)
+        m_doc.RemovePhoto(*it);
+    return photos.GetSize() > 0;
+}
+
+bool TOrderDispatch::SetUpNewOrder(TServerConnector& connector, std::unique_ptr<IPaymentBrowser>& browser)
+{
+    TThumbsArray& photos = m_doc.photos();
+    IDialogFactory* dialogs = DialogFactory();
+    if (m_doc.Login().isEmpty()) {
+        m_client.punkty = connector.ConfigValue("CLIENT_START_POINTS").ToInt();
+    } else {
+        // A fresh account may not be filled in yet on the server's side.
+        for (int i = 0; i < kClientFetches; ++i) {
+            connector.GetClientInfo(m_doc.Login(), m_doc.Password(), m_client);
+            if (!m_client.email.isEmpty() || !m_client.nazwisko.isEmpty())
+                break;
+        }
+    }
+
+    const _OrderLimitsContext limits{
+        [&] { return connector.ConfigValue("MINIMAL_ORDER_PRICE").text; },
+        [&] { return double(m_doc.ComputeTotals(false).price); },
+        [] { return GetCurrencyName(); },
+    };
+    if (!CheckOrderLimits(photos, m_doc.priceList(), OrderLimitsRules::All, limits))
+        return false;
+
+    m_order.correctcolors = connector.ConfigValue("ON_CORRECT_COLORS_OPTION").IsOn();
+    if (m_doc.LabId() != 0)
+        m_order.lab_id = m_doc.LabId();
+    browser = dialogs ? dialogs->MakePaymentBrowser() : nullptr;
+    if (browser)
+        browser->SetNormalStyle();
+    int result = 0;
+    if (const auto wizard = dialogs ? dialogs->MakeOrderWizard() : nullptr)
+        result = wizard->Run(m_doc, m_order, m_client);
+    for (int i = photos.GetSize() - 1; i >= 0; --i)
+        if (photos.GetAt(i)->GetFirstFormatPosition() == 0)
+            m_doc.RemovePhoto(i);
+    if (result != IOrderWizard::kFinished)
+        return false;
+    // As the wizard left it.
+    m_doc.SaveSendingOrder(true);
+
+    if (m_doc.Login().isEmpty()) {
+        m_client.partner_id = 0;
+        connector.CreateNewClient(m_client);
+        m_doc.SetAccount(m_client.login, m_client.password);
+    } else {
+        connector.UpdateClientInfo(m_doc.Password(), m_client);
+    }
+    return true;
+}
+
+bool TOrderDispatch::FetchClient(TServerConnector& connector)
+{
+    if (!connector.GetClientInfo(m_doc.Login(), m_doc.Password(), m_client))
+        return false;
+    m_order.clientId = int(m_client.id);
+    m_order.login = m_doc.Login();
+    m_order.password = m_doc.Password();
+    m_order.price = m_doc.ComputeTotals(false).price;
+    return true;
+}
+
+int TOrderDispatch::OpenOrder(TServerConnector& connector, int number, std::optional<QSet<int>>& ordersBefore)
+{
+    if (number != 0) {
+        m_order.order_id = number;
+        MarkOrderIncomplete(m_doc.WorkingFolder(), number, m_doc.Login());
+        return number;
+    }
+    // What the account has on the server already: an order opened by a
+    // request whose reply was lost is then told from the others.
+    ordersBefore = OrdersOnServer(connector, m_order.clientId);
+    if (!connector.BeginNewOrder(m_order, m_doc.photos().PrintLines(), m_doc.PromoCode(), m_doc.priceList()))
+        return 0;
+    const int orderNumber = m_order.order_id;
+    // The copy made before preparation: the user's own files, crops and
+    // edits, not the prepared ones.
+    if (!m_doc.PromoteSendingOrder(orderNumber))
+        m_doc.SaveOrder(orderNumber);
+    MarkOrderIncomplete(m_doc.WorkingFolder(), orderNumber, m_doc.Login());
+    return orderNumber;
+}
+
+void TOrderDispatch::WithdrawUnknownOrders(TServerConnector& connector, const std::optional<QSet<int>>& before)
+{
+    if (!before)
+        return;
+    const std::optional<QSet<int>> after = OrdersOnServer(connector, m_order.clientId);
+    if (!after)
+        return;
+    for (const int order : *after)
+        if (!before->contains(order) && !connector.CancelNewOrder(m_doc.Login(), m_doc.Password(), order))
+            qWarning() << "an order opened without its number reaching the program could not be withdrawn:" << order;
+}
+
+TOrderDispatch::UploadEnd TOrderDispatch::UploadPhotos(TServerConnector& connector, ISendingOrderDlg& progress,
+                                                       int orderNumber)
+{
+    TThumbsArray& photos = m_doc.photos();
+    connector.SetStatusObserver(progress.StatusObserver());
+    connector.SetRetryWait([this, &progress](int seconds) { return Wait(seconds, &progress); });
+    quint64 bytesToSend = 0;
+    for (int i = 0; i < photos.GetSize(); ++i)
+        bytesToSend += quint64(FileSize(photos.GetAt(i)->WorkPath));
+    progress.SetBytesToSend(bytesToSend);
+
+    UploadEnd end = UploadEnd::Complete;
+    for (int k = 0; k < photos.GetSize() && end == UploadEnd::Complete; ++k) {
+        if (!SendPhoto(connector, progress, orderNumber, *photos.GetAt(k)))
+            end = UploadEnd::Incomplete;
+        if (progress.IsCancelled())
+            end = UploadEnd::Cancelled;
+    }
+    connector.SetStatusObserver(nullptr);
+    connector.SetRetryWait({});
+    return end;
+}
+
+bool TOrderDispatch::SendPhoto(TServerConnector& connector, ISendingOrderDlg& progress, int orderNumber,
+                               TThumbData& photo)
+{
+    const quint64 position = progress.GetProgress();
+    const qint64 size = FileSize(photo.WorkPath);
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        progress.SetCurrentFile(photo.DisplayName);
+        if (connector.SendOrderFile(m_order.login, m_order.password, orderNumber, photo.DisplayName, photo.WorkPath,
+                                    &progress)) {
+            if (size != 0)
+                progress.SetProgress(position + quint64(size), false);
+            if (m_temporaryFiles.contains(photo.WorkPath))
+                QFile::remove(photo.WorkPath);
+            return true;
+        }
+        progress.SetProgress(position, true);
+        // A user who just cancelled is not kept waiting for a retry that
+        // will not be made.
+        if (attempt == kAttempts || !Wait(kRetryWaitSeconds << (attempt - 1), &progress))
+            break;
+    }
+    return false;
+}
+
+DispatchOutcome TOrderDispatch::Finish(TServerConnector& connector, UploadEnd end, int orderNumber, int number,
+                                       std::unique_ptr<IPaymentBrowser>& browser)
+{
+    const QStringList numberText{QString::number(orderNumber)};
+    if (end == UploadEnd::Cancelled) {
+        m_doc.RestorePreparedPhotos();
+        // The order is withdrawn; a refused withdrawal is not a cancel.
+        if (!connector.CancelNewOrder(m_doc.Login(), m_doc.Password(), orderNumber)) {
+            ShowMessage(LoadString(kCancelRefused, numberText), MsgIcon::Warning);
+            return DispatchOutcome::Incomplete;
+        }
+        MarkOrderFinished(m_doc.WorkingFolder(), orderNumber);
+        ShowMessage(LoadString(kCancelled), MsgIcon::None);
+        return DispatchOutcome::Cancelled;
+    }
+    if (end == UploadEnd::Incomplete) {
+        m_doc.RestorePreparedPhotos();
+        ShowMessage(LoadString(kIncomplete, numberText), MsgIcon::Warning);
+        return DispatchOutcome::Incomplete;
+    }
+    // The server's text is a format for the order number only: its
+    // placeholders are filled like the string table's.
+    const QString custom = connector.ConfigValue("SEND_ORDER_FINISH_TEXT").text;
+    ShowMessage(custom.isEmpty() ? LoadString(kSent, numberText) : FillPlaceholders(custom, numberText),
+                MsgIcon::Information);
+    if (!m_order.payment_extengine.isEmpty()) {
+        IDialogFactory* dialogs = DialogFactory();
+        if (!browser && dialogs)
+            browser = dialogs->MakePaymentBrowser();
+        StartPayment(m_order, m_client, connector, connector.GetClientVersion(),
+                     m_seams.payment.value_or(InstallationConfig().payment), browser.get());
+    }
+    MarkOrderFinished(m_doc.WorkingFolder(), orderNumber);
+    m_doc.RemoveAllPhotos();
+    return DispatchOutcome::Sent;
+}
+
+void TOrderDispatch::Prepare(TServerConnector& connector, ISendingOrderDlg& progress, int number,
                              const QString& temp)
 {
     TThumbsArray& photos = m_doc.photos();
@@ -258,7 +412,7 @@ bool TOrderDispatch::Prepare(TServerConnector& connector, ISendingOrderDlg& prog
     QDir().mkpath(temp);
 
     progress.SetFileCount(photos.GetSize(), quint64(photos.GetSize()) * 2);
-    progress.SetStatusText(LoadString(32806));
+    progress.SetStatusText(LoadString(kPreparingStatus));
     progress.AdvanceBy(0);
 
     // Photos of the same name are numbered in the order of their paths, not
@@ -327,8 +481,7 @@ bool TOrderDispatch::Prepare(TServerConnector& connector, ISendingOrderDlg& prog
         totalBytes += FileSize(photo->WorkPath);
     }
     progress.SetFileCount(photos.GetSize(), quint64(totalBytes));
-    progress.SetStatusText(LoadString(32807));
-    return true;
+    progress.SetStatusText(LoadString(kUploadingStatus));
 }
 
 void TOrderDispatch::Close(TServerConnector& connector, std::unique_ptr<ISendingOrderDlg> progress)

@@ -10,6 +10,7 @@
 #include "records/client_info.h"
 #include "records/order_info.h"
 
+#include <QSet>
 #include <QString>
 
 #include <QStringList>
@@ -21,6 +22,7 @@
 namespace zv {
 
 class ISendingOrderDlg;
+class IUploadProgress;
 class TServerConnector;
 class TThumbData;
 class TZelvioDoc;
@@ -57,12 +59,18 @@ struct _DispatchSeams {
     std::function<std::unique_ptr<TServerConnector>()> makeConnector;
 };
 
-// What happened in the last run, for the caller and the tests.
-enum class DispatchOutcome { NotStarted, Stopped, OpenFailed, Sent, Cancelled };
+// What happened in the last run, for the caller and the tests. Sent only
+// when the server confirmed every file of the order; Incomplete when the
+// order has its number but not every file reached the server (the order
+// stays, in the window and as its sent-order file, to be finished later).
+enum class DispatchOutcome { NotStarted, Stopped, OpenFailed, Sent, Incomplete, Cancelled };
 
 // One SendOrder run. Window thread only.
 class TOrderDispatch {
 public:
+    // Tries of one file; the pause after a failed try starts at
+    // kRetryWaitSeconds and doubles (10, 20, 40 s). A file that fails every
+    // try ends the uploads: the order is then incomplete.
     static constexpr int kAttempts = 4;
     static constexpr int kRetryWaitSeconds = 10;
 
@@ -78,9 +86,34 @@ public:
     const _ClientInfo& client() const { return m_client; }
 
 private:
-    bool Prepare(TServerConnector& connector, ISendingOrderDlg& progress, int number, const QString& temp);
+    enum class UploadEnd { Complete, Incomplete, Cancelled };
+
+    // The steps of SendOrder, in their order.
+    // Photos whose files were deleted, changed or no longer decode since
+    // they were added are named; the customer sends without them or stops
+    // (false: nothing is sent).
+    bool CheckPhotos();
+    // New order only: client record, limits, wizard, account. False: the
+    // run ends before anything is sent (NotStarted).
+    bool SetUpNewOrder(TServerConnector& connector, std::unique_ptr<IPaymentBrowser>& browser);
+    // The client record afresh and the order header's account fields.
+    bool FetchClient(TServerConnector& connector);
+    void Prepare(TServerConnector& connector, ISendingOrderDlg& progress, int number, const QString& temp);
+    // The order's number: the given one, or a new order opened on the
+    // server (0 when it could not be opened).
+    // ordersBefore: the account's open orders before a new one was asked for.
+    int OpenOrder(TServerConnector& connector, int number, std::optional<QSet<int>>& ordersBefore);
+    // Withdraws the orders opened since ordersBefore whose number never
+    // reached the program (a lost or unusable reply): no ghost order stays.
+    void WithdrawUnknownOrders(TServerConnector& connector, const std::optional<QSet<int>>& ordersBefore);
+    UploadEnd UploadPhotos(TServerConnector& connector, ISendingOrderDlg& progress, int orderNumber);
+    // One photo's file with its tries and pauses; true when the server has it.
+    bool SendPhoto(TServerConnector& connector, ISendingOrderDlg& progress, int orderNumber, TThumbData& photo);
+    DispatchOutcome Finish(TServerConnector& connector, UploadEnd end, int orderNumber, int number,
+                           std::unique_ptr<IPaymentBrowser>& browser);
     void Close(TServerConnector& connector, std::unique_ptr<ISendingOrderDlg> progress);
-    void Wait(int seconds);
+    // Pauses between tries; false when the user cancelled (the pause ends then).
+    bool Wait(int seconds, const IUploadProgress* progress);
 
     TZelvioDoc& m_doc;
     _DispatchSeams m_seams;

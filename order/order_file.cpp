@@ -79,14 +79,24 @@ std::unique_ptr<TXmlNode> MakeThumb(TThumbData& photo)
 {
     if (photo.Path.isEmpty())
         return nullptr;
-    const std::optional<QByteArray> path = cp1250::encode(photo.Path);
     // Line ends are dropped when the file is read back, so such a path would
     // come back as another one.
-    if (!path || path->contains('\r') || path->contains('\n'))
+    if (photo.Path.contains(u'\r') || photo.Path.contains(u'\n'))
         return nullptr;
+    const std::optional<QByteArray> path = cp1250::encode(photo.Path);
 
     auto thumb = TXmlNode::MakeChild("Thumb");
-    AddAttr(*thumb, "Path", DoubleBackslashes(*path));
+    if (path) {
+        AddAttr(*thumb, "Path", DoubleBackslashes(*path));
+    } else {
+        // A path code page 1250 cannot hold travels as percent-encoded UTF-8
+        // (plain ASCII); "Path" keeps the part it can hold for older readers.
+        QByteArray lossy;
+        for (const QChar c : photo.Path)
+            lossy += cp1250::encode(QStringView(&c, 1)).value_or(QByteArray("_"));
+        AddAttr(*thumb, "Path", DoubleBackslashes(lossy));
+        AddAttr(*thumb, "PathUtf8", photo.Path.toUtf8().toPercentEncoding("/:"));
+    }
 
     intptr_t position = photo.GetFirstFormatPosition();
     while (position != 0) {
@@ -348,7 +358,9 @@ bool TZelvioDoc::RestoreOrder(TXmlNode& document, int number)
     for (int i = document.ChildCount() - 1; i >= 0; --i) {
         TXmlNode* child = document.ChildAt(i);
         if (NameIsNoCase(*child, "Thumb")) {
-            const QString path = cp1250::decode(child->AttrValue("Path").value_or(QByteArray()));
+            const std::optional<QByteArray> utf8 = child->AttrValue("PathUtf8");
+            const QString path = utf8 ? QString::fromUtf8(QByteArray::fromPercentEncoding(*utf8))
+                                      : cp1250::decode(child->AttrValue("Path").value_or(QByteArray()));
             if (path.isEmpty()) {
                 // Nothing to restore, and nothing to report.
             } else if (!QFileInfo(path).isFile()) {

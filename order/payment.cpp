@@ -63,14 +63,16 @@ std::optional<_PaymentRequest> BuildPaymentRequest(const _OrderInfo& order, cons
             return std::nullopt;
         if (demo.IsOn())
             description = order.order_id % 2 == 0 ? QStringLiteral("TEST_OK") : QStringLiteral("TEST_ERR");
-        // The values go in as they are: the service reads them unencoded.
+        // The values go in as they are, but for the four characters that
+        // would break the form's decoding (EscapeFormValue).
         // Built by concatenation: a value holding "%1" must stay as typed.
-        const QString form = QStringLiteral("p24_language=pl&p24_session_id=") + clientVersion + QChar(u'/') +
-                             QString::number(order.order_id) + QStringLiteral("&p24_id_sprzedawcy=") + *seller +
+        const auto v = [](const QString& text) { return EscapeFormValue(text); };
+        const QString form = QStringLiteral("p24_language=pl&p24_session_id=") + v(clientVersion) + QChar(u'/') +
+                             QString::number(order.order_id) + QStringLiteral("&p24_id_sprzedawcy=") + v(*seller) +
                              QStringLiteral("&p24_kwota=") + QString::asprintf("%.0f", amount * 100) + QStringLiteral("&p24_klient=") +
-                             client.imie + QChar(u' ') + client.nazwisko + QStringLiteral("&p24_adres=") + client.ulica + QStringLiteral("&p24_kod=") +
-                             client.kod + QStringLiteral("&p24_miasto=") + client.miasto + QStringLiteral("&p24_kraj=PL&p24_email=") +
-                             client.email + QStringLiteral("&p24_opis=") + description + QStringLiteral("&p24_return_url_ok=") + baseAddress +
+                             v(client.imie + QChar(u' ') + client.nazwisko) + QStringLiteral("&p24_adres=") + v(client.ulica) + QStringLiteral("&p24_kod=") +
+                             v(client.kod) + QStringLiteral("&p24_miasto=") + v(client.miasto) + QStringLiteral("&p24_kraj=PL&p24_email=") +
+                             v(client.email) + QStringLiteral("&p24_opis=") + v(description) + QStringLiteral("&p24_return_url_ok=") + baseAddress +
                              QStringLiteral("/przelewy24.php?retok=1&p24_return_url_error=") + baseAddress +
                              QStringLiteral("/przelewy24.php?retok=0");
         return _PaymentRequest{ServiceRoot(config.przelewy24Address) + QStringLiteral("/index.php"), form};
@@ -83,8 +85,9 @@ std::optional<_PaymentRequest> BuildPaymentRequest(const _OrderInfo& order, cons
         const _ConfigValue configured = connector.ConfigValue("CURRENCY_NAME");
         const QString currency = configured.found ? configured.text : QStringLiteral("PLN");
         const QString form = QStringLiteral("id=%1&kwota=%2&waluta=%3&opis=%4&lang=%5&URL=%6/allpay.php&type=1&control=%7/%8&")
-                                 .arg(*id, QString::asprintf("%.2f", amount), currency, description,
-                                      QStringLiteral("pl"), baseAddress, clientVersion,
+                                 .arg(EscapeFormValue(*id), QString::asprintf("%.2f", amount), EscapeFormValue(currency),
+                                      EscapeFormValue(description), QStringLiteral("pl"), baseAddress,
+                                      EscapeFormValue(clientVersion),
                                       QString::number(order.order_id));
         return _PaymentRequest{ServiceRoot(config.allpayAddress) + QStringLiteral("/"), form};
     }

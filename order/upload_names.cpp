@@ -1,5 +1,7 @@
 #include "order/upload_names.h"
 
+#include "base/cp1250.h"
+
 #include "photos/thumb_data.h"
 #include "records/lenient_number.h"
 #include "records/price_list.h"
@@ -33,10 +35,25 @@ QString TUploadNames::Make(const QString& displayName, bool& reencode)
     if (extension != u".jpg")
         reencode = true;
 
+    // Also every character code page 1250 cannot hold (the names travel in
+    // it): one "_" for each, a character outside the basic plane included.
     const auto replace = [this](QString& text) {
-        for (QChar& c : text)
-            if (m_forbidden.contains(c) || std::u16string_view(kAlwaysReplaced).find(c.unicode()) != std::u16string_view::npos)
-                c = u'_';
+        QString out;
+        out.reserve(text.size());
+        for (qsizetype i = 0; i < text.size();) {
+            const QChar c = text[i];
+            const qsizetype length =
+                c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+            const QStringView one = QStringView(text).mid(i, length);
+            if (length == 2 || m_forbidden.contains(c) ||
+                std::u16string_view(kAlwaysReplaced).find(c.unicode()) != std::u16string_view::npos ||
+                !cp1250::encode(one))
+                out += u'_';
+            else
+                out += one;
+            i += length;
+        }
+        text = out;
     };
     QString ext = QStringLiteral(".jpg");
     replace(base);

@@ -97,6 +97,8 @@ TThumbData::TThumbData(const TThumbData &other)
       Width(other.Width.load()),
       Height(other.Height.load()),
       FastThumbnail(other.FastThumbnail),
+      AddedSize(other.AddedSize),
+      AddedModifiedMs(other.AddedModifiedMs),
       m_serial(NextSerial())
 {
     const_cast<TThumbData &>(other).GetEdits();

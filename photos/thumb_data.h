@@ -139,6 +139,11 @@ public:
     int32_t InterpolationMode = ZV_INTERPOLATION_LOW_QUALITY;
     bool FastThumbnail = true;
     int32_t JpegQuality = 90;
+    // The file as it was when the item joined its array (the order): size
+    // in bytes (-1: no file) and last modification, in ms since the epoch.
+    // The dispatch sends nothing that changed since.
+    qint64 AddedSize = -1;
+    qint64 AddedModifiedMs = 0;
 
 protected:
     TRenderParams RenderParams() const;

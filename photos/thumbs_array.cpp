@@ -1,6 +1,7 @@
 #include "photos/thumbs_array.h"
 
 #include <QDirIterator>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QSet>
 
@@ -48,7 +49,10 @@ int TThumbsArray::AddNew(std::unique_ptr<TThumbData> item)
         item->DisplayName = QString::number(NextNumber) + extension;
         ++NextNumber;
     }
-    TotalSize += FileSize(item->WorkPath);
+    const QFileInfo file(item->WorkPath);
+    item->AddedSize = file.exists() ? file.size() : -1;
+    item->AddedModifiedMs = file.exists() ? file.lastModified().toMSecsSinceEpoch() : 0;
+    TotalSize += file.exists() ? file.size() : 0;
     m_items.push_back(std::move(item));
     return GetSize() - 1;
 }

@@ -44,3 +44,16 @@ TEST(UrlEncode, ZeroByteIsEncoded)
 }
 
 } // namespace
+
+namespace {
+
+TEST(EscapeFormValue, OnlyTheFourCharactersThatBreakFormDecoding)
+{
+    EXPECT_EQ(zv::EscapeFormValue(QStringLiteral("Foto & Syn s.c.")), QStringLiteral("Foto %26 Syn s.c."));
+    EXPECT_EQ(zv::EscapeFormValue(QStringLiteral("a=b+c%d")), QStringLiteral("a%3Db%2Bc%25d"));
+    // Everything else stays, blanks, Polish letters and slashes included.
+    EXPECT_EQ(zv::EscapeFormValue(QStringLiteral("Łódź / ul. 3 Maja?#")), QStringLiteral("Łódź / ul. 3 Maja?#"));
+    EXPECT_EQ(zv::EscapeFormBytes(QByteArray("x&y\xB9")), QByteArray("x%26y\xB9"));
+}
+
+} // namespace

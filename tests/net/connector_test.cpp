@@ -187,6 +187,25 @@ TEST_F(LabServerTest, AccountLifecycle)
     EXPECT_FALSE(c.RemindPassword("nobody@example.com"));
 }
 
+// A form-decoding server gets the customer's text back whole: "&", "=",
+// "+" and "%" no longer cut or change a value.
+TEST_F(LabServerTest, FormCharactersReachTheServerWhole)
+{
+    TServerConnector c;
+    const QString login = "firma" + QString::number(QDateTime::currentMSecsSinceEpoch());
+    _ClientInfo info;
+    info.login = login;
+    info.password = "a&b=c+d%e";
+    info.nazwisko = QStringLiteral("Foto & Syn s.c.");
+    info.ulica = QStringLiteral("Rynek 1+2 = 3 (50%)");
+    info.email = login + "@example.com";
+    ASSERT_TRUE(c.CreateNewClient(info));
+    _ClientInfo read;
+    ASSERT_TRUE(c.GetClientInfo(login, "a&b=c+d%e", read));
+    EXPECT_EQ(read.nazwisko, QStringLiteral("Foto & Syn s.c."));
+    EXPECT_EQ(read.ulica, QStringLiteral("Rynek 1+2 = 3 (50%)"));
+}
+
 TEST_F(LabServerTest, PreconditionsSendNothing)
 {
     TServerConnector c;

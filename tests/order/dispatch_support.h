@@ -19,12 +19,15 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 
 namespace zv::test {
@@ -97,7 +100,14 @@ private:
 struct WindowsLog {
     struct {
         int cancelAtFile = -1; // the user cancels when the upload of this file begins
+        // The user cancels this long after the uploading phase began (the
+        // order is opened then); negative: never.
+        int cancelAfterMs = -1;
+        // Called when the upload of the photo number n (1, 2, ...) first
+        // begins, and with 0 once every file was confirmed (the closing).
+        std::function<void(int n)> onFile;
     } progress;
+    qint64 cancelledAtMs = -1; // when cancelAfterMs took effect (steady clock)
     QStringList preparing; // the files named while the photos are prepared
     bool opened = false;
     bool closed = false;
@@ -116,7 +126,14 @@ public:
     void SetStatusText(const QString& text) override
     {
         uploading = text == LoadString(32807);
+        if (uploading)
+            m_uploadStart.start();
         TSendingProgress::SetStatusText(text);
+    }
+    void SetFileCount(qint32 files, quint64 range) override
+    {
+        m_files = files;
+        TSendingProgress::SetFileCount(files, range);
     }
     void SetCurrentFile(const QString& name) override
     {
@@ -125,15 +142,49 @@ public:
             m_log.preparing << name;
         if (uploading && ++uploadFiles == m_log.progress.cancelAtFile)
             cancelled = true;
+        if (uploading && name != m_lastName) {
+            m_lastName = name;
+            ++m_distinctFiles;
+            if (m_log.progress.onFile)
+                m_log.progress.onFile(m_distinctFiles);
+        }
     }
-    bool IsCancelled() const override { return cancelled; }
+    void SetProgress(quint64 position, bool retry) override
+    {
+        TSendingProgress::SetProgress(position, retry);
+        if (!retry && uploading && m_distinctFiles == m_files && position == Range() && !m_closing) {
+            m_closing = true;
+            if (m_log.progress.onFile)
+                m_log.progress.onFile(0);
+        }
+    }
+    bool IsCancelled() const override
+    {
+        if (!cancelled && uploading && m_log.progress.cancelAfterMs >= 0 &&
+            m_uploadStart.elapsed() >= m_log.progress.cancelAfterMs) {
+            cancelled = true;
+            m_log.cancelledAtMs = SteadyMs();
+        }
+        return cancelled;
+    }
+    static qint64 SteadyMs()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
     int uploadFiles = 0;
     bool uploading = false;
-    bool cancelled = false;
+    mutable bool cancelled = false;
 
 private:
     WindowsLog& m_log;
+    QElapsedTimer m_uploadStart;
+    QString m_lastName;
+    int m_distinctFiles = 0;
+    int m_files = 0;
+    bool m_closing = false;
 };
 
 struct BrowserLog {
@@ -194,6 +245,15 @@ inline bool WritePicture(const QString& path, int w, int h, int seed, const char
         }
     }
     return image.save(path, format, 92);
+}
+
+// The pauses of a run as "10,20,40".
+inline QString Joined(const std::vector<int>& values)
+{
+    QStringList texts;
+    for (int v : values)
+        texts << QString::number(v);
+    return texts.join(u',');
 }
 
 inline QByteArray Sha256(const QByteArray& data)

@@ -5,6 +5,7 @@
 #include "tests/order/dispatch_support.h"
 
 #include "base/build_info.h"
+#include "order/incomplete_orders.h"
 #include "xml/xml_node.h"
 
 #include <QSettings>
@@ -101,8 +102,9 @@ struct FaultCase {
     const char* name;
     const char* partSize; // null: none
     const char* fault;
-    size_t waits; // 10-second waits the retries cost
+    const char* waits; // the pauses the retries cost, in seconds ("10,20")
 };
+
 
 class SendOrderDespiteFaults : public OrderSession, public testing::WithParamInterface<FaultCase> {};
 
@@ -116,9 +118,7 @@ TEST_P(SendOrderDespiteFaults, OrderCompletesWithEveryFileOnce)
     const int order = dispatch.order().order_id;
     std::printf("order %d sent despite %s:\n", order, c.fault);
     ExpectStoreHoldsPreparedFiles(order, 4);
-    EXPECT_EQ(m_waits.size(), c.waits);
-    for (int seconds : m_waits)
-        EXPECT_EQ(seconds, 10);
+    EXPECT_EQ(Joined(m_waits), QString::fromLatin1(c.waits));
     EXPECT_EQ(m_doc->photos().GetSize(), 0);
 }
 
@@ -127,12 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The server stores the file, then the reply is cut: the retry finds
         // the file there and does not send it again.
-        FaultCase{"ConnectionDroppedAfterFile", nullptr, "drop:30:1:SendOrderFile", 1},
-        FaultCase{"GarbageReply", nullptr, "malformed:0:2:SendOrderFile", 2},
-        // Refused parts are sent again within the same upload.
-        FaultCase{"PartsRefused", "-96", "refuse_parts:3", 0},
+        FaultCase{"ConnectionDroppedAfterFile", nullptr, "drop:30:1:SendOrderFile", "10"},
+        FaultCase{"GarbageReply", nullptr, "malformed:0:2:SendOrderFile", "10,10"},
+        // Refused parts are sent again within the same upload, with a
+        // growing pause; the fourth try is accepted.
+        FaultCase{"PartsRefused", "-96", "refuse_parts:3", "1,2,4"},
         // Whole files refused: each goes in parts instead.
-        FaultCase{"WholeRefusedThenParts", "96", "refuse_files:4", 0}),
+        FaultCase{"WholeRefusedThenParts", "96", "refuse_files:4", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OrderSession, MissingFilesAreSentLaterUnderTheSameNumber)
@@ -140,13 +141,19 @@ TEST_F(OrderSession, MissingFilesAreSentLaterUnderTheSameNumber)
     StartServer({{"POST_PART_SIZE", QString()}}, {"refuse_files:1000"});
     MakeOrder();
     TOrderDispatch first(*m_doc, Seams());
-    ASSERT_EQ(first.SendOrder(0), DispatchOutcome::Sent);
+    ASSERT_EQ(first.SendOrder(0), DispatchOutcome::Incomplete);
     const int order = first.order().order_id;
-    // Four attempts per file with a wait between, then one more each.
-    EXPECT_EQ(m_waits.size(), 4u * 3u);
-    EXPECT_EQ(m_requests, 4 * 5);
+    // Four tries of the first file with growing pauses; a file the server
+    // will not take ends the uploads: the order is incomplete, not sent.
+    EXPECT_EQ(Joined(m_waits), "10,20,40");
+    EXPECT_EQ(m_requests, 4);
     for (const auto& [name, record] : StoreFiles(order))
         EXPECT_EQ(record.first, "toupload") << name.toStdString();
+    EXPECT_EQ(m_messages.texts().last(), LoadString(32900, {QString::number(order)}));
+    EXPECT_EQ(m_messages.icons().back(), MsgIcon::Warning);
+    EXPECT_EQ(m_doc->photos().GetSize(), 4) << "the order stays in the window";
+    EXPECT_EQ(IncompleteOrders(m_doc->WorkingFolder(), "demo"), QList<int>{order});
+    m_doc->RemoveAllPhotos();
 
     // From the history: the sent order's photos back, only missing files sent.
     ASSERT_TRUE(Control("fault=none"));
@@ -160,7 +167,8 @@ TEST_F(OrderSession, MissingFilesAreSentLaterUnderTheSameNumber)
     TOrderDispatch resend(*m_doc, Seams());
     ASSERT_EQ(resend.SendOrder(order), DispatchOutcome::Sent);
     EXPECT_EQ(m_wizard.runs, 0) << "no wizard when resending";
-    EXPECT_EQ(m_waits.size(), 1u);
+    EXPECT_EQ(Joined(m_waits), "10");
+    EXPECT_TRUE(IncompleteOrders(m_doc->WorkingFolder(), "demo").isEmpty());
     std::printf("order %d completed by resending:\n", order);
     ExpectStoreHoldsPreparedFiles(order, 4);
     // The restored order lists its photos in reverse; each still goes under
@@ -266,19 +274,18 @@ TEST_F(OrderSession, CancelDuringARetryEndsAfterThatAttempt)
 {
     StartServer({{"POST_PART_SIZE", QString()}}, {"refuse_files:1000"});
     MakeOrder();
-    // The first file fails four times; cancel comes with the second
-    // attempt of the second file.
-    m_windows.progress.cancelAtFile = 6;
+    // The first file is refused; cancel comes with its third try.
+    m_windows.progress.cancelAtFile = 3;
     TOrderDispatch dispatch(*m_doc, Seams());
     ASSERT_EQ(dispatch.SendOrder(0), DispatchOutcome::Cancelled);
-    // 4 + 2 attempts, then the one extra attempt of the failed first file;
-    // the third and fourth files are never tried.
-    EXPECT_EQ(m_requests, 7);
-    EXPECT_EQ(m_received.size(), 2u);
-    EXPECT_EQ(m_waits.size(), 4u) << "no wait once cancelled";
+    // That try is made, no later one; the other files are never tried.
+    EXPECT_EQ(m_requests, 3);
+    EXPECT_EQ(m_received.size(), 1u);
+    EXPECT_EQ(Joined(m_waits), "10,20") << "no wait once cancelled";
     QSettings ini(Path(QStringLiteral("store/orders/%1/order.ini").arg(dispatch.order().order_id)), QSettings::IniFormat);
     EXPECT_EQ(ini.value("order/status").toString(), "cancelled");
     EXPECT_EQ(m_doc->photos().GetSize(), 4);
+    EXPECT_TRUE(IncompleteOrders(m_doc->WorkingFolder(), "demo").isEmpty());
 }
 
 } // namespace

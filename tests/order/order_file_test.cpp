@@ -262,9 +262,9 @@ TEST_F(OrderFileTest, RestoredEntriesKeepUnknownFormatsAndMissingEdgesCarryOver)
     EXPECT_TRUE(ReadAll(m_doc.OrderFilePath()).contains("<FormatInfo Format=\"7\" Quantity=\"3\" />"));
 }
 
-TEST_F(OrderFileTest, APathCodePage1250CannotHoldIsReportedAndLeftOut)
+TEST_F(OrderFileTest, APathCodePage1250CannotHoldIsKeptAndALineEndLeftOut)
 {
-    const QString bad = Photo(QString::fromUtf8("写真.jpg"));
+    const QString bad = Photo(QString::fromUtf8("写真 😀.jpg"));
     const QString lineEnd = Photo("two\nlines.jpg");
     const QString good = Photo("good.jpg");
     for (const QString& p : {bad, lineEnd, good})
@@ -272,16 +272,20 @@ TEST_F(OrderFileTest, APathCodePage1250CannotHoldIsReportedAndLeftOut)
 
     ASSERT_TRUE(m_doc.SaveOrder(0));
     ASSERT_EQ(m_messages.texts().size(), 1);
-    EXPECT_EQ(m_messages.texts()[0], Message(32865, bad) + "\n" + Message(32865, lineEnd) + "\n");
+    EXPECT_EQ(m_messages.texts()[0], Message(32865, lineEnd) + "\n");
 
     TZelvioDoc restored;
     Prepare(restored);
     auto document = std::make_unique<TXmlNode>();
     ASSERT_TRUE(restored.LoadOrderFile(*document, 0));
-    EXPECT_EQ(document->ChildCount(), 1);
+    EXPECT_EQ(document->ChildCount(), 2);
     restored.RestoreOrder(*document);
-    ASSERT_EQ(restored.photos().GetSize(), 1);
-    EXPECT_EQ(restored.photos().GetAt(0)->Path, good);
+    ASSERT_EQ(restored.photos().GetSize(), 2);
+    QStringList paths{restored.photos().GetAt(0)->Path, restored.photos().GetAt(1)->Path};
+    paths.sort();
+    QStringList expected{bad, good};
+    expected.sort();
+    EXPECT_EQ(paths, expected);
 }
 
 TEST_F(OrderFileTest, LoadFailsForMissingBrokenAndEmptyFiles)

@@ -48,6 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         NameCase{"ServerForbiddenListReplacesDefault", {"xół,.jpg"}, {"_ół,.jpg"}, false, "x"},
         // A photo really called like a numbered name must not share its file.
+        // Whatever code page 1250 cannot hold becomes "_" (one for each character).
+        NameCase{"NamesCodePage1250CannotHold", {"Zdjęcie 😀.jpg", "Москва.jpg"}, {"zdjęcie _.jpg", "______.jpg"},
+                 false, "x"},
         NameCase{"NumberedNameAlreadyTaken", {"a(1).jpg", "a.jpg", "a.jpg", "a.jpg"},
                  {"a(1).jpg", "a.jpg", "a(2).jpg", "a(3).jpg"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
