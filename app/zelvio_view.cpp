@@ -410,7 +410,10 @@ bool TZelvioView::previewPhotoHasPrints() const
 
 void TZelvioView::resetEdits()
 {
-    for (TThumbData* photo : m_controller.GetSelectedPhotos(true, false)) {
+    // With nothing selected in a grid (an order restored at start, its photo
+    // opened from the order grid) the previewed photo is the one meant: the
+    // command is enabled for it. The preview draws it again at its next paint.
+    for (TThumbData* photo : m_controller.GetSelectedPhotos(true, true)) {
         if (photo->GetFirstFormatPosition() != 0)
             photo->ResetEdits();
     }

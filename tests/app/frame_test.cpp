@@ -13,6 +13,7 @@
 #include "grids/dir_tree_bar.h"
 #include "grids/thumbs_dir.h"
 #include "grids/thumbs_editor.h"
+#include "imaging/imaging_library.h"
 #include "tests/app/order_fixture.h"
 #include "tests/support/recording_message_box.h"
 
@@ -433,6 +434,47 @@ TEST_F(FrameTest, ColourEditingStaysOffWhenTheLaboratorySaysSo)
     EXPECT_FALSE(frame.CommandAction(32784)->isEnabled());
     // Restoring the photo's look is the view's own and stays available.
     EXPECT_TRUE(frame.CommandAction(32785)->isEnabled());
+}
+
+// An order restored at start, no folder chosen: the edited photo is opened
+// from the order grid and "Przywróć" is pressed in the preview.
+TEST_F(FrameTest, RestoreInThePreviewResetsThePreviewedPhotoWithNothingSelectedInTheFolder)
+{
+    // Pictures are drawn only with the imaging module loaded.
+    struct ModuleFolder {
+        ModuleFolder() { SetImagingLibraryFolder(qEnvironmentVariable("ZV_BIN_DIR")); }
+        ~ModuleFolder() { SetImagingLibraryFolder(QString()); }
+    } module;
+    test::OrderWorld world;
+    TThumbData* file = world.Picture(QStringLiteral("a.jpg"), {300, 200});
+    world.doc.SetQuantity(file->WorkPath, 0, 1);
+    TThumbData* photo = world.doc.photos().Find(file->WorkPath);
+    photo->SetBrightness(0.2);
+    TMainFrame frame(&world.doc);
+    TViewStart start;
+    start.panel = 2;
+    frame.InitialUpdate(start);
+    frame.show();
+    QApplication::processEvents();
+
+    frame.View()->OrderGrid()->SetSelected(0, true);
+    frame.CommandAction(32787)->trigger();
+    ASSERT_TRUE(frame.View()->PreviewVisible());
+    auto centre = [&] {
+        QWidget* preview = frame.View()->Preview();
+        return preview->grab().toImage().pixelColor(preview->rect().center());
+    };
+    ASSERT_GT(centre().red(), 120) << "the edit is seen before";
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.CommandAction(32785)->isEnabled());
+
+    frame.CommandAction(32785)->trigger();
+    EXPECT_DOUBLE_EQ(photo->GetEdits()->Brightness, 0.0);
+    EXPECT_FALSE(photo->GetEdits()->Modified);
+    EXPECT_NEAR(centre().red(), 90, 8);
+    EXPECT_NEAR(centre().blue(), 200, 8);
+    messages.answer = MsgResult::No;
+    frame.close();
 }
 
 TEST_F(FrameTest, ShowFolderFillsTheFolderGridSelectsTheFirstPhotoAndEnablesTheBar)
