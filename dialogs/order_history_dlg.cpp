@@ -2,7 +2,7 @@
 
 #include "base/message_box.h"
 #include "base/string_table.h"
-#include "net/server_connector_base.h"
+#include "net/server_connector.h"
 #include "order/zelvio_doc.h"
 #include "records/client_info.h"
 #include "widgets/wait_cursor.h"
@@ -37,7 +37,8 @@ QDateEdit* DatePicker(const char* name)
 
 bool TDocHistoryActions::Fetch(const QMap<QString, QString>& params, TFieldsArray& orders)
 {
-    TServerConnectorBase connector;
+    // The full connector: the history's requests carry the program version too.
+    TServerConnector connector;
     return GetObjects(connector, params, orders, [] { return std::make_unique<TOrderInfo>(); });
 }
 
@@ -215,7 +216,7 @@ void RunOrderHistory(TZelvioDoc& doc, QWidget* parent)
     _ClientInfo client;
     {
         TWaitCursor wait;
-        TServerConnectorBase connector;
+        TServerConnector connector;
         connector.GetClientInfo(doc.login, doc.password, client);
     }
     TDocHistoryActions actions(doc);
