@@ -9,8 +9,6 @@
 #include <QImageReader>
 #include <QSet>
 
-#include <climits>
-
 namespace zv {
 namespace {
 
@@ -153,8 +151,8 @@ void TOrderViewsController::AddFiles(const QStringList& dropped, int format)
     for (const QString& path : paths) {
         const TThumbData* inOrder = m_doc.photos().Find(path);
         const int current = inOrder ? inOrder->GetQuantity(format) : 0;
-        if (current == INT_MAX)
-            continue; // one more would not fit a quantity
+        if (current >= kMaxPrintQuantity)
+            continue; // already as many as a quantity may hold
         if (setQuantity(path, format, current + 1, refused))
             last = path;
     }

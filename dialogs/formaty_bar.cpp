@@ -142,7 +142,9 @@ void TFormatyBar::addColumn(int format)
     column.quantity = new QLineEdit(QStringLiteral("0"), box);
     column.quantity->setObjectName(ObjectName(format, 1));
     column.quantity->setAlignment(Qt::AlignRight);
-    // Keys are filtered below; the validator keeps pasted text to digits.
+    // Keys are filtered below; the validator keeps pasted text to digits, and
+    // no more of them than a quantity may have.
+    column.quantity->setMaxLength(QString::number(kMaxPrintQuantity).size());
     column.quantity->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), column.quantity));
     column.quantity->setProperty(kFormatProperty, format);
@@ -164,6 +166,8 @@ void TFormatyBar::addColumn(int format)
     connect(column.button, &QPushButton::clicked, this, [this, format] { onButton(format); });
     connect(column.quantity, &QLineEdit::textEdited, this,
             [this, format](const QString& text) { onQuantityEdited(format, text); });
+    // Left with "007" or nothing, the field shows what the order holds.
+    connect(column.quantity, &QLineEdit::editingFinished, this, [this, format] { showOrderQuantity(format); });
     connect(column.spinner, &TQuantitySpinner::stepped, this, [this, format](int step) { onSpin(format, step); });
 
     m_content->layout()->addWidget(box);
@@ -263,7 +267,7 @@ void TFormatyBar::onQuantityEdited(int format, const QString& text)
     const QList<TThumbData*> photos = m_host->SelectedPhotos();
     const std::optional<int> q = formaty::ParseQuantity(text);
     if (!q) {
-        // Too large for a quantity: the field goes back to what the order holds.
+        // Not a quantity: the field goes back to what the order holds.
         setQuantityText(format, photos.isEmpty() ? QString()
                                                  : QString::number(orderQuantity(photos.front(), format)));
         return;
@@ -273,6 +277,13 @@ void TFormatyBar::onQuantityEdited(int format, const QString& text)
     const int quantity = *q;
     m_host->SetQuantities(photos, format, [quantity](int) { return quantity; });
     UpdatePrice(format);
+}
+
+void TFormatyBar::showOrderQuantity(int format)
+{
+    const QList<TThumbData*> photos = m_host ? m_host->SelectedPhotos() : QList<TThumbData*>{};
+    if (!photos.isEmpty())
+        setQuantityText(format, QString::number(orderQuantity(photos.front(), format)));
 }
 
 void TFormatyBar::onSpin(int format, int step)
@@ -298,13 +309,10 @@ bool TFormatyBar::eventFilter(QObject* watched, QEvent* event)
 
     if (qobject_cast<QLineEdit*>(watched) && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        // Focus still moves with Tab; nothing else but digits reaches the field.
+        // Focus still moves with Tab.
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
             return false;
-        if (!formaty::KeyAllowed(key->key(), key->modifiers() & Qt::KeypadModifier)
-            || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-            return true;
-        return false;
+        return !formaty::KeyAllowed(*key);
     }
     if (!qobject_cast<QLineEdit*>(watched)) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {

@@ -94,6 +94,7 @@ private:
     void onButton(int format);
     void onQuantityEdited(int format, const QString& text);
     void onSpin(int format, int step);
+    void showOrderQuantity(int format);
     void setQuantityText(int format, const QString& text);
     int orderQuantity(const TThumbData* photo, int format) const;
     void updateScrollSteps();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QKeyEvent>
 #include <QList>
 #include <QString>
 
@@ -19,17 +20,19 @@ namespace formaty {
 // first one decides: 1 when it has no print of the format, else 0.
 int ClickQuantity(int firstPhotoQuantity);
 
-// A typed quantity: digits only, within an int. Nothing for an empty text
-// (nothing changes) and for a number too large (refused, never wrapped).
+// A typed quantity: digits only, at most kMaxPrintQuantity. Nothing for an
+// empty text (nothing changes) and for a larger number (refused).
 std::optional<int> ParseQuantity(const QString& text);
 
-// The spinner: current plus step, never below 0; a step past the largest
-// int keeps the current quantity.
+// The spinner: current plus step, within 0 and kMaxPrintQuantity.
 int SpinQuantity(int current, int step);
 
-// A quantity field takes the main keyboard's digits and nothing else: not
-// Backspace, Delete, arrows or the number pad.
-bool KeyAllowed(int key, bool keypad);
+// What a quantity field takes from the keyboard: digits (the number pad's
+// too), the keys that edit and move in the text (Backspace, Delete, arrows,
+// Home, End, with Shift to select), Enter that ends the editing, and the standard select-all, copy, cut,
+// paste, undo and redo. Letters, signs and everything else are refused;
+// the field's validator keeps pasted text to digits.
+bool KeyAllowed(const QKeyEvent& event);
 
 // Background of a price field: GetPrintQuality's 1 green, 2 yellow, 3 red,
 // anything else (and none or several photos) white.
