@@ -20,7 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
@@ -364,6 +367,7 @@ TEST_F(FrameTest, BarsFiguresAndThePointsText)
 {
     test::OrderWorld world;
     world.doc.clientInfo.punkty = 120;
+    world.doc.sessionOpenPrice = 2.5;
     TMainFrame frame(&world.doc);
     frame.InitialUpdate({});
     TZelvioView* view = frame.View();
@@ -379,7 +383,8 @@ TEST_F(FrameTest, BarsFiguresAndThePointsText)
     TOrderInfoBar* info = view->InfoBar();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(Find<QLabel>(info, QStringLiteral("prints"))->text(), QStringLiteral("0"));
-    EXPECT_EQ(Find<QLabel>(info, QStringLiteral("amount"))->text(), QStringLiteral("0.00 PLN "));
+    // The template until the order first changes, the opening price not yet in.
+    EXPECT_EQ(Find<QLabel>(info, QStringLiteral("amount"))->text(), QStringLiteral("0,00 "));
     EXPECT_EQ(Find<QLabel>(info, QStringLiteral("2018"))->text(), QStringLiteral("120pkt = 12.00PLN"));
     EXPECT_FALSE(Find<QPushButton>(info, QStringLiteral("next"))->isEnabled());
     EXPECT_EQ(Find<QPushButton>(info, QStringLiteral("next"))->text(), QStringLiteral("DALEJ >"));
@@ -389,8 +394,29 @@ TEST_F(FrameTest, BarsFiguresAndThePointsText)
     world.doc.ComputeTotals(false);
     frame.UpdateCommandUI();
     EXPECT_EQ(Find<QLabel>(info, QStringLiteral("prints"))->text(), QStringLiteral("3"));
-    EXPECT_EQ(Find<QLabel>(info, QStringLiteral("amount"))->text(), QStringLiteral("1.50 PLN "));
+    EXPECT_EQ(Find<QLabel>(info, QStringLiteral("amount"))->text(), QStringLiteral("4.00 PLN "));
     EXPECT_TRUE(Find<QPushButton>(info, QStringLiteral("next"))->isEnabled());
+}
+
+// A turn arrow's head sits where the turn goes: top left for a turn to the
+// left (counter-clockwise), top right for one to the right.
+TEST_F(FrameTest, TurnButtonsShowArrowsTurningTheirWay)
+{
+    test::OrderWorld world;
+    TMainFrame frame(&world.doc);
+    frame.InitialUpdate({});
+    ASSERT_NE(frame.CommandAction(32775), nullptr);
+    ASSERT_NE(frame.CommandAction(32776), nullptr);
+    auto ink = [&](int id, int left) {
+        const QImage icon = frame.CommandAction(id)->icon().pixmap(24, 24).toImage();
+        int count = 0;
+        for (int y = 0; y < 12; ++y)
+            for (int x = left; x < left + 8; ++x)
+                count += qAlpha(icon.pixel(x, y)) > 128;
+        return count;
+    };
+    EXPECT_GT(ink(32775, 0), ink(32775, 16)) << "Obraca zdjęcie w lewo";
+    EXPECT_GT(ink(32776, 16), ink(32776, 0)) << "Obraca zdjęcie w prawo";
 }
 
 TEST_F(FrameTest, ThePanelChosenLastIsShownAtTheNextStart)
@@ -504,6 +530,39 @@ TEST_F(FrameTest, ShowFolderFillsTheFolderGridSelectsTheFirstPhotoAndEnablesTheB
     EXPECT_EQ(world.doc.photos().GetAt(0)->GetQuantity(0), 2);
 }
 
+// The order changes under the windows: the wizard left with "‹ Powrót" after
+// a line was set to 0, and a send that emptied the order.
+TEST_F(FrameTest, AfterTheOrderChangedUnderThemTheBarAndThePreviewFollowTheSelection)
+{
+    test::OrderWorld world;
+    TThumbData* file = world.Picture(QStringLiteral("a.jpg"));
+    TMainFrame frame(&world.doc);
+    frame.InitialUpdate({});
+    frame.Controller()->ShowFolder(world.dir.path());
+    TZelvioView* view = frame.View();
+    ASSERT_TRUE(view->PreviewVisible());
+    auto* field = Find<QLineEdit>(view->FormatsBar(), QStringLiteral("20001"));
+    QTest::mouseClick(Find<QPushButton>(view->FormatsBar(), QStringLiteral("20000")), Qt::LeftButton);
+    ASSERT_EQ(field->text(), QStringLiteral("1"));
+
+    world.doc.photos().GetAt(0)->SetQuantity(0, 0);
+    frame.UpdateCommandUI();
+    frame.CommandAction(32788)->trigger();
+    EXPECT_EQ(world.doc.photos().GetSize(), 0);
+    EXPECT_EQ(field->text(), QStringLiteral("0"));
+    ASSERT_NE(view->PreviewPhoto(), nullptr);
+    EXPECT_EQ(view->PreviewPhoto()->WorkPath, file->WorkPath);
+
+    // After a send the order is emptied and reset.
+    QTest::mouseClick(Find<QPushButton>(view->FormatsBar(), QStringLiteral("20000")), Qt::LeftButton);
+    ASSERT_EQ(view->PreviewPhoto(), world.doc.photos().GetAt(0));
+    world.doc.RemoveAllPhotos();
+    emit world.doc.events().orderReset();
+    ASSERT_NE(view->PreviewPhoto(), nullptr);
+    EXPECT_EQ(view->PreviewPhoto()->WorkPath, file->WorkPath) << "the folder's photo, framed in the folder grid";
+    EXPECT_EQ(field->text(), QStringLiteral("0"));
+}
+
 TEST_F(FrameTest, TheFolderTreeCommandShowsAndHidesTheTree)
 {
     test::OrderWorld world;
@@ -595,6 +654,55 @@ TEST_F(FrameTest, TheSavedOrderIsOfferedOnceShownAndYesBringsItIntoTheOrderGrid)
     EXPECT_EQ(Find<QLabel>(frame.View()->InfoBar(), QStringLiteral("prints"))->text(), QStringLiteral("2"));
     messages.answer = MsgResult::No;
     frame.close();
+}
+
+// What the window manager is given when the window first reaches the screen:
+// the maximised state (it then places the title bar on the screen) and a
+// normal geometry to come back to, never a window sized over the screen.
+TEST_F(FrameTest, TheWindowIsMaximisedByItsStateBeforeItIsFirstShown)
+{
+    struct AtShow : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && !seen) {
+                seen = true;
+                state = frame->windowState();
+                normal = frame->normalGeometry();
+            }
+            return false;
+        }
+        QWidget* frame = nullptr;
+        bool seen = false;
+        Qt::WindowStates state;
+        QRect normal;
+    };
+    test::OrderWorld world;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        TMainFrame frame(&world.doc);
+        AtShow first;
+        first.frame = &frame;
+        frame.installEventFilter(&first);
+        frame.show();
+        ASSERT_TRUE(first.seen);
+        EXPECT_TRUE(first.state & Qt::WindowMaximized);
+        EXPECT_GT(first.normal.top(), available.top()) << "restored, the frame's title bar must fit on the screen";
+        messages.answer = MsgResult::No;
+        frame.close();
+    }
+    const std::optional<WindowPlacement> stored = Settings().WindowState(PlacementName::MainFrame);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(stored->ToGeometry().maximized);
+
+    TMainFrame again(&world.doc);
+    AtShow second;
+    second.frame = &again;
+    again.installEventFilter(&second);
+    again.show();
+    ASSERT_TRUE(second.seen);
+    EXPECT_TRUE(second.state & Qt::WindowMaximized) << "closed maximised, opened maximised";
+    EXPECT_EQ(second.normal, stored->ToGeometry().normal);
+    again.close();
 }
 
 TEST_F(FrameTest, TheLanguageCommandFlipsTheSettingAndAsksForARestart)
