@@ -59,6 +59,18 @@ QList<TThumbData*> TOrderViewsController::GetSelectedPhotos(bool usePreview, boo
     return photos;
 }
 
+int TOrderViewsController::PrintQuality(const TThumbData& photo, int width, int height)
+{
+    if (!photo.Loaded && m_views) {
+        QList<TThumbData*> seen = m_views->FolderSelection();
+        seen << m_views->PreviewPhoto();
+        for (const TThumbData* other : seen)
+            if (other && other != &photo && other->Loaded && other->WorkPath == photo.WorkPath)
+                return other->GetPrintQuality(width, height);
+    }
+    return photo.GetPrintQuality(width, height);
+}
+
 void TOrderViewsController::SyncSelection(Source source)
 {
     if (!m_views || m_syncing)

@@ -41,7 +41,28 @@ QStringList LocalPaths(const QMimeData* mime)
     return paths;
 }
 
+// The area lays its scroll bar out again on every resize, page step
+// included; the bar's own steps are set after that.
+class TColumnsArea final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    std::function<void()> afterResize;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (afterResize)
+            afterResize();
+    }
+};
+
 } // namespace
+
+int IFormatsHost::PrintQuality(const TThumbData& photo, int width, int height)
+{
+    return photo.GetPrintQuality(width, height);
+}
 
 TQuantitySpinner::TQuantitySpinner(QWidget* parent)
     : QWidget(parent)
@@ -76,7 +97,9 @@ TFormatyBar::TFormatyBar(QWidget* parent)
     // A narrow window wraps the caption rather than cutting it.
     m_caption->setWordWrap(true);
     layout->addWidget(m_caption);
-    m_scroll = new QScrollArea(this);
+    auto* columns = new TColumnsArea(this);
+    columns->afterResize = [this] { updateScrollSteps(); };
+    m_scroll = columns;
     m_scroll->setObjectName(QStringLiteral("columns"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -89,6 +112,16 @@ TFormatyBar::TFormatyBar(QWidget* parent)
     row->setSizeConstraint(QLayout::SetFixedSize);
     m_scroll->setWidget(m_content);
     layout->addWidget(m_scroll);
+    // A trough click steps a tenth of the hidden width; the handle keeps the
+    // size of the view.
+    QScrollBar* bar = m_scroll->horizontalScrollBar();
+    connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) {
+        if (action != QAbstractSlider::SliderPageStepAdd && action != QAbstractSlider::SliderPageStepSub)
+            return;
+        const int hidden = std::max(0, kColumnWidth * ColumnCount() - m_scroll->viewport()->width());
+        const int step = formaty::PageStep(hidden);
+        bar->setSliderPosition(bar->value() + (action == QAbstractSlider::SliderPageStepAdd ? step : -step));
+    });
 }
 
 TFormatyBar::~TFormatyBar() = default;
@@ -230,7 +263,7 @@ void TFormatyBar::UpdateQuality()
         int quality = 0;
         if (selected.size() == 1 && m_doc->priceList().IsValidIndex(i)) {
             const _format& f = m_doc->priceList().GetAt(i);
-            quality = selected.front()->GetPrintQuality(f.width, f.height);
+            quality = m_host->PrintQuality(*selected.front(), f.width, f.height);
         }
         QLabel* price = m_columns[size_t(i)].price;
         QPalette palette = price->palette();
@@ -258,6 +291,21 @@ void TFormatyBar::onButton(int format)
     m_host->SetQuantities(photos, format, [q](int) { return q; });
     UpdatePrice(format);
     setQuantityText(format, QString::number(q));
+    followSelection();
+}
+
+void TFormatyBar::followSelection()
+{
+    const QList<TThumbData*> selected = m_host ? m_host->SelectedPhotos() : QList<TThumbData*>{};
+    for (int i = 0; i < ColumnCount(); ++i) {
+        Column& column = m_columns[size_t(i)];
+        column.button->setEnabled(!selected.isEmpty());
+        column.quantity->setEnabled(!selected.isEmpty());
+        column.spinner->setEnabled(!selected.isEmpty());
+        if (selected.isEmpty())
+            setQuantityText(i, QString());
+    }
+    UpdateQuality();
 }
 
 void TFormatyBar::onQuantityEdited(int format, const QString& text)
@@ -277,6 +325,7 @@ void TFormatyBar::onQuantityEdited(int format, const QString& text)
     const int quantity = *q;
     m_host->SetQuantities(photos, format, [quantity](int) { return quantity; });
     UpdatePrice(format);
+    followSelection();
 }
 
 void TFormatyBar::showOrderQuantity(int format)
@@ -299,6 +348,7 @@ void TFormatyBar::onSpin(int format, int step)
     UpdatePrice(format);
     if (photos.size() == 1)
         setQuantityText(format, QString::number(shown));
+    followSelection();
 }
 
 bool TFormatyBar::eventFilter(QObject* watched, QEvent* event)

@@ -4,8 +4,6 @@
 #include "records/edit_info.h"
 #include "records/price_list.h"
 
-#include <QLocale>
-
 #include <algorithm>
 
 namespace zv::formaty {
@@ -117,7 +115,7 @@ QString QualityLegend()
 
 QString Amount(double value, const QString& currency)
 {
-    return QLocale(QLocale::Polish, QLocale::Poland).toString(value, 'f', 2) + QLatin1Char(' ') + currency;
+    return QString::asprintf("%.2f ", value) + currency;
 }
 
 QString TierHint(const _format& format, int total, const QString& currency)

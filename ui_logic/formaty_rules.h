@@ -43,10 +43,10 @@ QString QualityLegend();
 
 // Under the legend: the format's tiers and, when the order's total of the
 // format is below a cheaper tier, how many more prints reach it, e.g.
-// "jeszcze 7 odbitek do ceny 0,40 PLN". Empty for a format without tiers.
+// "jeszcze 7 odbitek do ceny 0.40 PLN". Empty for a format without tiers.
 QString TierHint(const _format& format, int total, const QString& currency);
 
-// Amount in the Polish form the tooltip uses ("0,40 PLN").
+// Amount as every amount on screen: "%.2f %s" ("0.40 PLN").
 QString Amount(double value, const QString& currency);
 
 // Horizontal scrolling of the columns: a line is a twentieth and a page a

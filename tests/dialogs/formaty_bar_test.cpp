@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -125,7 +127,7 @@ TEST_P(TierHintTest, HowManyMorePrintsReachTheNextPrice)
     f.name = QStringLiteral("9x13");
     f.minPrices = {{1, 0, 0.50f}, {50, 0, 0.40f}, {100, 0, 0.35f}};
     const QString hint = formaty::TierHint(f, GetParam().total, QStringLiteral("PLN"));
-    EXPECT_TRUE(hint.contains(QStringLiteral("od 50 szt.: 0,40 PLN"))) << hint.toStdString();
+    EXPECT_TRUE(hint.contains(QStringLiteral("od 50 szt.: 0.40 PLN"))) << hint.toStdString();
     if (GetParam().expected.isEmpty())
         EXPECT_FALSE(hint.contains(QStringLiteral("jeszcze"))) << hint.toStdString();
     else
@@ -134,13 +136,13 @@ TEST_P(TierHintTest, HowManyMorePrintsReachTheNextPrice)
 
 INSTANTIATE_TEST_SUITE_P(
     Totals, TierHintTest,
-    ::testing::Values(HintCase{"Seven", 43, "jeszcze 7 odbitek do ceny 0,40 PLN"},
-                      HintCase{"One", 49, "jeszcze 1 odbitka do ceny 0,40 PLN"},
-                      HintCase{"Three", 47, "jeszcze 3 odbitki do ceny 0,40 PLN"},
-                      HintCase{"TwentyTwo", 28, "jeszcze 22 odbitki do ceny 0,40 PLN"},
-                      HintCase{"Twelve", 38, "jeszcze 12 odbitek do ceny 0,40 PLN"},
-                      HintCase{"EmptyOrder", 0, "jeszcze 50 odbitek do ceny 0,40 PLN"},
-                      HintCase{"SecondTier", 60, "jeszcze 40 odbitek do ceny 0,35 PLN"},
+    ::testing::Values(HintCase{"Seven", 43, "jeszcze 7 odbitek do ceny 0.40 PLN"},
+                      HintCase{"One", 49, "jeszcze 1 odbitka do ceny 0.40 PLN"},
+                      HintCase{"Three", 47, "jeszcze 3 odbitki do ceny 0.40 PLN"},
+                      HintCase{"TwentyTwo", 28, "jeszcze 22 odbitki do ceny 0.40 PLN"},
+                      HintCase{"Twelve", 38, "jeszcze 12 odbitek do ceny 0.40 PLN"},
+                      HintCase{"EmptyOrder", 0, "jeszcze 50 odbitek do ceny 0.40 PLN"},
+                      HintCase{"SecondTier", 60, "jeszcze 40 odbitek do ceny 0.35 PLN"},
                       HintCase{"CheapestReached", 100, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -192,7 +194,7 @@ TEST_F(FormatyBarTest, OneColumnPerFormatDisabledAndWhiteWithoutSelection)
     }
     const QString tip = Control<QLabel>(20003)->toolTip();
     EXPECT_TRUE(tip.contains(formaty::QualityLegend()));
-    EXPECT_TRUE(tip.contains(QStringLiteral("jeszcze 50 odbitek do ceny 0,40 PLN")));
+    EXPECT_TRUE(tip.contains(QStringLiteral("jeszcze 50 odbitek do ceny 0.40 PLN")));
 }
 
 TEST_F(FormatyBarTest, ClickSetsEverySelectedPhotoAsTheFirstDecides)
@@ -337,7 +339,7 @@ TEST_F(FormatyBarTest, UnitPriceDropsWhenTheOrderCrossesATier)
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("19"));
     EXPECT_EQ(Control<QLabel>(20003)->text(), QStringLiteral("0.50 PLN"));
-    EXPECT_TRUE(Control<QLabel>(20003)->toolTip().contains(QStringLiteral("jeszcze 1 odbitka do ceny 0,40 PLN")));
+    EXPECT_TRUE(Control<QLabel>(20003)->toolTip().contains(QStringLiteral("jeszcze 1 odbitka do ceny 0.40 PLN")));
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("20"));
     EXPECT_EQ(Control<QLabel>(20003)->text(), QStringLiteral("0.40 PLN"));
@@ -362,6 +364,74 @@ TEST_F(FormatyBarTest, PriceFieldShowsThePrintQualityOfTheOneSelectedPhoto)
     // Several photos: no single quality.
     Select({world.folder.GetAt(0), world.folder.GetAt(1)});
     EXPECT_EQ(PriceColour(0), QColor(255, 255, 255));
+}
+
+// The folder view's add button makes the order's own copy of the photo,
+// whose picture is not loaded yet; the selection is still the same photo.
+TEST_F(FormatyBarTest, QualityFollowsTheSelectionWhateverAddedThePhoto)
+{
+    TThumbData* photo = world.Picture(QStringLiteral("a.jpg"), {1800, 1200});
+    photo->Width = 1800;
+    photo->Height = 1200;
+    photo->Loaded = true;
+    Select({photo});
+    ASSERT_EQ(PriceColour(0), QColor(0, 255, 0));
+    world.controller.AddSelectedToOrder();
+    bar.RefreshSelection(world.doc.photos().Find(photo->WorkPath));
+    EXPECT_EQ(PriceColour(0), QColor(0, 255, 0));
+    EXPECT_EQ(Control<QLineEdit>(20001)->text(), QStringLiteral("1"));
+}
+
+// In the order grid, the selected photo's last print taken out: it leaves the
+// order and the grid, and nothing is selected any more.
+TEST_F(FormatyBarTest, TakingTheLastPrintOutLeavesTheBarAsWithoutSelection)
+{
+    TThumbData* file = world.Picture(QStringLiteral("a.jpg"), {1800, 1200});
+    world.doc.SetQuantity(file->WorkPath, 0, 1);
+    TThumbData* photo = world.doc.photos().Find(file->WorkPath);
+    photo->Width = 1800;
+    photo->Height = 1200;
+    photo->Loaded = true;
+    world.views.orderGridVisible = true;
+    world.views.orderSelection = {photo};
+    QObject::connect(&world.doc.events(), &TOrderEvents::photoAboutToBeRemoved, &bar,
+                     [this] { world.views.orderSelection.clear(); });
+    bar.RefreshSelection();
+    ASSERT_TRUE(Control<QPushButton>(20000)->isEnabled());
+    ASSERT_EQ(PriceColour(0), QColor(0, 255, 0));
+
+    QTest::mouseClick(Control<QPushButton>(20000), Qt::LeftButton);
+    EXPECT_EQ(world.doc.photos().GetSize(), 0);
+    for (int format : {0, 1}) {
+        EXPECT_FALSE(Control<QPushButton>(20000 + 5 * format)->isEnabled());
+        EXPECT_FALSE(Control<QLineEdit>(20001 + 5 * format)->isEnabled());
+        EXPECT_FALSE(Control<QWidget>(20002 + 5 * format)->isEnabled());
+        EXPECT_EQ(Control<QLineEdit>(20001 + 5 * format)->text(), QString());
+        EXPECT_EQ(PriceColour(format), QColor(255, 255, 255));
+    }
+}
+
+TEST_F(FormatyBarTest, ColumnsWiderThanTheBarScrollByATwentiethAndATenthOfTheHiddenWidth)
+{
+    for (int i = 0; i < 12; ++i) {
+        _format f;
+        f.name = QStringLiteral("F%1").arg(i);
+        world.doc.priceList().Add(f);
+    }
+    bar.SetDocument(&world.doc, &world.controller);
+    bar.show();
+    QApplication::processEvents();
+    auto* area = bar.findChild<QScrollArea*>(QStringLiteral("columns"));
+    ASSERT_NE(area, nullptr);
+    QScrollBar* scroll = area->horizontalScrollBar();
+    const int hidden = scroll->maximum();
+    ASSERT_GT(hidden, 200);
+    scroll->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(scroll->value(), hidden / 10);
+    scroll->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(scroll->value(), hidden / 10 + hidden / 20);
+    scroll->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(scroll->value(), hidden / 20);
 }
 
 TEST_F(FormatyBarTest, FilesDroppedOnAButtonJoinInThatFormatAndAFileThatIsNoPictureIsNamed)
