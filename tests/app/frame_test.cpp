@@ -5,6 +5,8 @@
 #include "app/command_router.h"
 #include "app/main_frame.h"
 #include "app/order_views_controller.h"
+#include "app/qt_message_box.h"
+#include "base/string_table.h"
 #include "app/zelvio_view.h"
 #include "base/settings.h"
 #include "dialogs/formaty_bar.h"
@@ -30,6 +32,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 namespace zv {
@@ -298,6 +301,45 @@ TEST_F(ControllerTest, NothingIsAddedWithoutAPriceList)
     EXPECT_FALSE(world.controller.CanAddToOrder());
     world.controller.AddSelectedToOrder();
     EXPECT_EQ(world.doc.photos().GetSize(), 0);
+}
+
+// ---- the message box ----
+
+// The "sent" message as the customer reads it: three lines, each whole, all
+// starting at the same left edge.
+TEST(QtMessageBoxTest, TheSentMessageShowsItsLinesAsWrittenLeftAligned)
+{
+    test::EnsureApplication();
+    const QString text = LoadString(32862, {QStringLiteral("1234")});
+    QImage shot;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }));
+        QWidget* box = QApplication::activeModalWidget();
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (label)
+            shot = label->grab().toImage();
+        box->close();
+    });
+    TQtMessageBox().Show(text, QStringLiteral("Zelvio"), MsgIcon::Information, MsgButtons::Ok);
+    ASSERT_FALSE(shot.isNull());
+
+    // Runs of rows that hold text, and where each starts on the left.
+    QList<int> lefts;
+    bool inLine = false;
+    for (int y = 0; y < shot.height(); ++y) {
+        int left = -1;
+        for (int x = 0; x < shot.width() && left < 0; ++x)
+            if (qGray(shot.pixel(x, y)) < 110)
+                left = x;
+        if (left >= 0 && !inLine)
+            lefts << left;
+        else if (left >= 0)
+            lefts.back() = std::min(lefts.back(), left);
+        inLine = left >= 0;
+    }
+    ASSERT_EQ(lefts.size(), 3) << "Zlecenie..., Proszę..., Dziękujemy.";
+    EXPECT_LE(std::abs(lefts[1] - lefts[0]), 3);
+    EXPECT_LE(std::abs(lefts[2] - lefts[0]), 3);
 }
 
 // ---- the frame ----
