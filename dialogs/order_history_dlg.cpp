@@ -8,7 +8,10 @@
 #include "widgets/wait_cursor.h"
 #include "xml/xml_node.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -16,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -102,6 +106,8 @@ TOrderHistoryDlg::TOrderHistoryDlg(const _ClientInfo& client, IOrderHistoryActio
     m_list->horizontalHeader()->setStretchLastSection(true);
     m_list->horizontalHeader()->setSectionsClickable(true);
     m_list->setShowGrid(true);
+    // A cell is one line: "trwa wysyłanie..." must not wrap.
+    m_list->setWordWrap(false);
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         m_model.HeaderClicked(column);
         m_list->clearSelection();
@@ -157,8 +163,26 @@ void TOrderHistoryDlg::LoadList()
         m_actions.Fetch(RequestFields(), m_orders);
     }
     m_model.Fill(m_orders);
+    fitColumns();
     m_list->clearSelection();
     OnSelect();
+}
+
+void TOrderHistoryDlg::fitColumns()
+{
+    QHeaderView* header = m_list->horizontalHeader();
+    // The heading of a column holding the selection is drawn bold, with the
+    // sort mark beside it: room for both.
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
+    const int extra = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) * 2
+                      + header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 8;
+    for (int column = 0; column < m_model.columnCount(); ++column) {
+        const QString title = m_model.headerData(column, Qt::Horizontal).toString();
+        m_list->resizeColumnToContents(column);
+        header->resizeSection(column, std::max(header->sectionSize(column), boldMetrics.horizontalAdvance(title) + extra));
+    }
 }
 
 void TOrderHistoryDlg::OnSelect()

@@ -170,6 +170,27 @@ TEST_F(HistoryTest, SendMissingLoadsSendsAndReloadsTheList)
     EXPECT_EQ(actions.requests.size(), 2u);
 }
 
+TEST_F(HistoryTest, ColumnsFitTheirTextsAndTheBoldHeadingOfTheSelection)
+{
+    Open();
+    Select(9);
+    auto* list = Child<QTableView>("orders");
+    QHeaderView* header = list->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics headings(bold);
+    for (int column = 0; column < dlg->Model().columnCount(); ++column) {
+        const QString title = dlg->Model().headerData(column, Qt::Horizontal).toString();
+        EXPECT_GT(header->sectionSize(column), headings.horizontalAdvance(title) + 8) << title.toStdString();
+        for (int row = 0; row < dlg->Model().rowCount(); ++row) {
+            const QString cell = dlg->Model().CellText(row, column);
+            EXPECT_GT(header->sectionSize(column), list->fontMetrics().horizontalAdvance(cell) + 4)
+                << cell.toStdString();
+        }
+    }
+    EXPECT_FALSE(list->wordWrap());
+}
+
 TEST_F(HistoryTest, ReplyWithMissingFieldsShowsEmptyCells)
 {
     actions.orders = {{"7", QString(), QString()}};
