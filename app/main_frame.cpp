@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDataStream>
+#include <QWindow>
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -332,13 +333,33 @@ void TMainFrame::restoreBarState()
         restoreState(*state, kQtStateVersion);
 }
 
+void TMainFrame::setVisible(bool visible)
+{
+    if (visible && !m_placed) {
+        m_placed = true;
+        applyStoredPlacement();
+    }
+    QMainWindow::setVisible(visible);
+}
+
+bool TMainFrame::event(QEvent* event)
+{
+    // The banner's browser makes Qt recreate the native window once it draws;
+    // the new one starts without the state the window manager was given.
+    if (event->type() == QEvent::WinIdChange && windowHandle()) {
+        const Qt::WindowStates wanted = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+        if (wanted && !(windowHandle()->windowStates() & wanted))
+            windowHandle()->setWindowStates(windowHandle()->windowStates() | wanted);
+    }
+    return QMainWindow::event(event);
+}
+
 void TMainFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    applyStoredPlacement();
     QTimer::singleShot(0, this, &TMainFrame::splitPanes);
     // Asked once the window is on the screen, not while it is being shown.
     QTimer::singleShot(0, this, &TMainFrame::offerSavedOrder);
@@ -366,7 +387,7 @@ void TMainFrame::offerSavedOrder()
 {
     // Orders that have their number but not every file come first: each
     // one finished fills and empties the window on its way.
-    if (!IncompleteOrders(m_doc->workingFolder, m_doc->login).isEmpty()) {
+    if (!IncompleteOrders(m_doc->WorkingFolder(), m_doc->Login()).isEmpty()) {
         m_view->StopOrderLoader();
         OfferIncompleteOrders(*m_doc);
     }
@@ -383,10 +404,13 @@ void TMainFrame::applyStoredPlacement()
     const std::optional<WindowPlacement> placement = Settings().WindowState(PlacementName::MainFrame);
     if (!placement) {
         m_firstRun = true;
-        // Without a window manager maximising does nothing: fill the screen.
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            setGeometry(screen->availableGeometry());
-        showMaximized();
+        // Restored, the window keeps a margin for the window manager's frame.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect available = screen->availableGeometry();
+            setGeometry(available.adjusted(available.width() / 16, available.height() / 16,
+                                           -available.width() / 16, -available.height() / 16));
+        }
+        setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
     const WindowGeometry geometry = placement->ToGeometry();
@@ -398,7 +422,7 @@ void TMainFrame::applyStoredPlacement()
             screens << screen->availableGeometry();
     setGeometry(FitOntoScreens(geometry.normal, screens));
     if (geometry.maximized)
-        showMaximized();
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 // The folder view and the main view share the width as 230 to 400.

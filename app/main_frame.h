@@ -70,7 +70,13 @@ public:
     // The help page the "&Pomoc" command opens with the system's handler.
     static QString HelpPageAddress(const QString& serverBase);
 
+    // The first showing takes the remembered placement, or the maximised
+    // state, before the window reaches the screen: the window manager then
+    // maximises it as it would any window (title bar on the screen).
+    void setVisible(bool visible) override;
+
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -100,6 +106,7 @@ private:
     QTimer* m_updateTimer = nullptr;
 
     bool m_shownOnce = false;
+    bool m_placed = false;
     bool m_firstRun = false;
     bool m_stateStored = false;
 };

@@ -9,8 +9,6 @@
 #include <QImageReader>
 #include <QSet>
 
-#include <climits>
-
 namespace zv {
 namespace {
 
@@ -59,6 +57,18 @@ QList<TThumbData*> TOrderViewsController::GetSelectedPhotos(bool usePreview, boo
     if (photos.isEmpty() && fallBackToPreview && previewed)
         photos << previewed;
     return photos;
+}
+
+int TOrderViewsController::PrintQuality(const TThumbData& photo, int width, int height)
+{
+    if (!photo.Loaded && m_views) {
+        QList<TThumbData*> seen = m_views->FolderSelection();
+        seen << m_views->PreviewPhoto();
+        for (const TThumbData* other : seen)
+            if (other && other != &photo && other->Loaded && other->WorkPath == photo.WorkPath)
+                return other->GetPrintQuality(width, height);
+    }
+    return photo.GetPrintQuality(width, height);
 }
 
 void TOrderViewsController::SyncSelection(Source source)
@@ -153,8 +163,8 @@ void TOrderViewsController::AddFiles(const QStringList& dropped, int format)
     for (const QString& path : paths) {
         const TThumbData* inOrder = m_doc.photos().Find(path);
         const int current = inOrder ? inOrder->GetQuantity(format) : 0;
-        if (current == INT_MAX)
-            continue; // one more would not fit a quantity
+        if (current >= kMaxPrintQuantity)
+            continue; // already as many as a quantity may hold
         if (setQuantity(path, format, current + 1, refused))
             last = path;
     }

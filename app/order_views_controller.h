@@ -88,6 +88,9 @@ public:
 
     // IFormatsHost
     QList<TThumbData*> SelectedPhotos() override { return GetSelectedPhotos(true, true); }
+    // A photo just added has no picture of its own yet: the folder's picture
+    // of the same file (or the previewed one) tells its quality meanwhile.
+    int PrintQuality(const TThumbData& photo, int width, int height) override;
     void SetQuantities(const QList<TThumbData*>& photos, int format,
                        const std::function<int(int current)>& quantity) override;
 

@@ -158,7 +158,7 @@ void TZelvioView::followOrder()
     connect(&events, &TOrderEvents::orderReset, this, [this] {
         m_orderGrid->StopLoader();
         ShowOrderInGrid();
-        RefreshFormats(nullptr);
+        followSelection();
         m_doc.ComputeTotals(false);
     });
     connect(&events, &TOrderEvents::pointsChanged, this, [this](const QString& text) {
@@ -181,6 +181,19 @@ void TZelvioView::scheduleOrderRefresh()
         else
             m_orderGrid->SetItems(&m_doc.photos(), false);
     });
+}
+
+// The order changed under the windows (a send, a restore, the wizard): the
+// preview shows the folder's selected photo again if its own went away, and
+// the formats bar shows the selection's quantities as they are now.
+void TZelvioView::followSelection()
+{
+    if (PreviewVisible() && !PreviewPhoto()) {
+        const QList<TThumbData*> photos = m_controller.GetSelectedPhotos(true, false);
+        if (!photos.isEmpty())
+            ShowInPreview(photos.front());
+    }
+    RefreshFormats(nullptr);
 }
 
 TZelvioView::~TZelvioView()
@@ -264,11 +277,9 @@ void TZelvioView::OnInitialUpdate(const TViewStart& start)
     m_orderGrid->setVisible(order);
     m_preview->setVisible(!order);
     m_orderGrid->SetItems(&m_doc.photos(), false);
-    if (m_infoBar) {
+    // The figures keep their template until the order first changes.
+    if (m_infoBar)
         m_infoBar->SetPointsText(m_doc.PointsText());
-        const _OrderTotals totals = m_doc.ComputeTotals(false);
-        m_infoBar->ShowTotals(totals.bytes, totals.prints, totals.price);
-    }
     m_actions.Update();
 }
 
@@ -405,7 +416,10 @@ bool TZelvioView::previewPhotoHasPrints() const
 
 void TZelvioView::resetEdits()
 {
-    for (TThumbData* photo : m_controller.GetSelectedPhotos(true, false)) {
+    // With nothing selected in a grid (an order restored at start, its photo
+    // opened from the order grid) the previewed photo is the one meant: the
+    // command is enabled for it. The preview draws it again at its next paint.
+    for (TThumbData* photo : m_controller.GetSelectedPhotos(true, true)) {
         if (photo->GetFirstFormatPosition() != 0)
             photo->ResetEdits();
     }
@@ -449,7 +463,11 @@ void TZelvioView::buildCommands()
     // The document's commands.
     m_docCommands.Set(kAddToOrder, [this] { m_controller.AddSelectedToOrder(); },
                       [this] { return m_controller.CanAddToOrder(); });
-    m_docCommands.Set(kSendOrder, [this] { m_doc.SendOrder(0, {}); },
+    m_docCommands.Set(kSendOrder, [this] {
+        m_doc.SendOrder(0, {});
+        // However it ended: the wizard may have changed quantities or taken photos out.
+        followSelection();
+    },
                       [this] { return m_doc.photos().GetSize() > 0; });
     // The client data dialog arrives with its own feature.
     m_docCommands.Set(

@@ -91,6 +91,7 @@ protected:
 
 private:
     void followOrder();
+    void followSelection();
     void scheduleOrderRefresh();
     void makePreview();
     void makeBars();

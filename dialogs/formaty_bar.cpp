@@ -41,7 +41,28 @@ QStringList LocalPaths(const QMimeData* mime)
     return paths;
 }
 
+// The area lays its scroll bar out again on every resize, page step
+// included; the bar's own steps are set after that.
+class TColumnsArea final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    std::function<void()> afterResize;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (afterResize)
+            afterResize();
+    }
+};
+
 } // namespace
+
+int IFormatsHost::PrintQuality(const TThumbData& photo, int width, int height)
+{
+    return photo.GetPrintQuality(width, height);
+}
 
 TQuantitySpinner::TQuantitySpinner(QWidget* parent)
     : QWidget(parent)
@@ -76,7 +97,9 @@ TFormatyBar::TFormatyBar(QWidget* parent)
     // A narrow window wraps the caption rather than cutting it.
     m_caption->setWordWrap(true);
     layout->addWidget(m_caption);
-    m_scroll = new QScrollArea(this);
+    auto* columns = new TColumnsArea(this);
+    columns->afterResize = [this] { updateScrollSteps(); };
+    m_scroll = columns;
     m_scroll->setObjectName(QStringLiteral("columns"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -89,6 +112,16 @@ TFormatyBar::TFormatyBar(QWidget* parent)
     row->setSizeConstraint(QLayout::SetFixedSize);
     m_scroll->setWidget(m_content);
     layout->addWidget(m_scroll);
+    // A trough click steps a tenth of the hidden width; the handle keeps the
+    // size of the view.
+    QScrollBar* bar = m_scroll->horizontalScrollBar();
+    connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) {
+        if (action != QAbstractSlider::SliderPageStepAdd && action != QAbstractSlider::SliderPageStepSub)
+            return;
+        const int hidden = std::max(0, kColumnWidth * ColumnCount() - m_scroll->viewport()->width());
+        const int step = formaty::PageStep(hidden);
+        bar->setSliderPosition(bar->value() + (action == QAbstractSlider::SliderPageStepAdd ? step : -step));
+    });
 }
 
 TFormatyBar::~TFormatyBar() = default;
@@ -142,7 +175,9 @@ void TFormatyBar::addColumn(int format)
     column.quantity = new QLineEdit(QStringLiteral("0"), box);
     column.quantity->setObjectName(ObjectName(format, 1));
     column.quantity->setAlignment(Qt::AlignRight);
-    // Keys are filtered below; the validator keeps pasted text to digits.
+    // Keys are filtered below; the validator keeps pasted text to digits, and
+    // no more of them than a quantity may have.
+    column.quantity->setMaxLength(QString::number(kMaxPrintQuantity).size());
     column.quantity->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), column.quantity));
     column.quantity->setProperty(kFormatProperty, format);
@@ -164,6 +199,8 @@ void TFormatyBar::addColumn(int format)
     connect(column.button, &QPushButton::clicked, this, [this, format] { onButton(format); });
     connect(column.quantity, &QLineEdit::textEdited, this,
             [this, format](const QString& text) { onQuantityEdited(format, text); });
+    // Left with "007" or nothing, the field shows what the order holds.
+    connect(column.quantity, &QLineEdit::editingFinished, this, [this, format] { showOrderQuantity(format); });
     connect(column.spinner, &TQuantitySpinner::stepped, this, [this, format](int step) { onSpin(format, step); });
 
     m_content->layout()->addWidget(box);
@@ -226,7 +263,7 @@ void TFormatyBar::UpdateQuality()
         int quality = 0;
         if (selected.size() == 1 && m_doc->priceList().IsValidIndex(i)) {
             const _format& f = m_doc->priceList().GetAt(i);
-            quality = selected.front()->GetPrintQuality(f.width, f.height);
+            quality = m_host->PrintQuality(*selected.front(), f.width, f.height);
         }
         QLabel* price = m_columns[size_t(i)].price;
         QPalette palette = price->palette();
@@ -254,6 +291,21 @@ void TFormatyBar::onButton(int format)
     m_host->SetQuantities(photos, format, [q](int) { return q; });
     UpdatePrice(format);
     setQuantityText(format, QString::number(q));
+    followSelection();
+}
+
+void TFormatyBar::followSelection()
+{
+    const QList<TThumbData*> selected = m_host ? m_host->SelectedPhotos() : QList<TThumbData*>{};
+    for (int i = 0; i < ColumnCount(); ++i) {
+        Column& column = m_columns[size_t(i)];
+        column.button->setEnabled(!selected.isEmpty());
+        column.quantity->setEnabled(!selected.isEmpty());
+        column.spinner->setEnabled(!selected.isEmpty());
+        if (selected.isEmpty())
+            setQuantityText(i, QString());
+    }
+    UpdateQuality();
 }
 
 void TFormatyBar::onQuantityEdited(int format, const QString& text)
@@ -263,7 +315,7 @@ void TFormatyBar::onQuantityEdited(int format, const QString& text)
     const QList<TThumbData*> photos = m_host->SelectedPhotos();
     const std::optional<int> q = formaty::ParseQuantity(text);
     if (!q) {
-        // Too large for a quantity: the field goes back to what the order holds.
+        // Not a quantity: the field goes back to what the order holds.
         setQuantityText(format, photos.isEmpty() ? QString()
                                                  : QString::number(orderQuantity(photos.front(), format)));
         return;
@@ -273,6 +325,14 @@ void TFormatyBar::onQuantityEdited(int format, const QString& text)
     const int quantity = *q;
     m_host->SetQuantities(photos, format, [quantity](int) { return quantity; });
     UpdatePrice(format);
+    followSelection();
+}
+
+void TFormatyBar::showOrderQuantity(int format)
+{
+    const QList<TThumbData*> photos = m_host ? m_host->SelectedPhotos() : QList<TThumbData*>{};
+    if (!photos.isEmpty())
+        setQuantityText(format, QString::number(orderQuantity(photos.front(), format)));
 }
 
 void TFormatyBar::onSpin(int format, int step)
@@ -288,6 +348,7 @@ void TFormatyBar::onSpin(int format, int step)
     UpdatePrice(format);
     if (photos.size() == 1)
         setQuantityText(format, QString::number(shown));
+    followSelection();
 }
 
 bool TFormatyBar::eventFilter(QObject* watched, QEvent* event)
@@ -298,13 +359,10 @@ bool TFormatyBar::eventFilter(QObject* watched, QEvent* event)
 
     if (qobject_cast<QLineEdit*>(watched) && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        // Focus still moves with Tab; nothing else but digits reaches the field.
+        // Focus still moves with Tab.
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
             return false;
-        if (!formaty::KeyAllowed(key->key(), key->modifiers() & Qt::KeypadModifier)
-            || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-            return true;
-        return false;
+        return !formaty::KeyAllowed(*key);
     }
     if (!qobject_cast<QLineEdit*>(watched)) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {

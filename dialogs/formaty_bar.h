@@ -34,6 +34,9 @@ public:
                                const std::function<int(int current)>& quantity) = 0;
     // Files or folders dropped on a format's button.
     virtual void AddFiles(const QStringList& paths, int format) = 0;
+    // The print quality of a selected photo for a format of width x height mm
+    // (GetPrintQuality by default).
+    virtual int PrintQuality(const TThumbData& photo, int width, int height);
 };
 
 // The spinner beside a quantity field: an up and a down arrow.
@@ -94,6 +97,10 @@ private:
     void onButton(int format);
     void onQuantityEdited(int format, const QString& text);
     void onSpin(int format, int step);
+    void showOrderQuantity(int format);
+    // After a change of the order: enabling and colours follow the selection
+    // (a photo taken out of the order may have left it empty).
+    void followSelection();
     void setQuantityText(int format, const QString& text);
     int orderQuantity(const TThumbData* photo, int format) const;
     void updateScrollSteps();

@@ -58,7 +58,7 @@ QLineEdit* PriceField(const char* name)
 
 TQuantitySpin::TQuantitySpin(bool blankZero, QWidget* parent) : QSpinBox(parent), m_blankZero(blankZero)
 {
-    setRange(0, 999);
+    setRange(0, kMaxPrintQuantity);
     setAccelerated(true);
     setKeyboardTracking(true);
 }
@@ -185,7 +185,7 @@ void TImageSummary::InitLine(const QStringList& papers)
 
     {
         const QSignalBlocker block(m_quantity);
-        m_quantity->setValue(qBound(0, entry->Quantity, 999));
+        m_quantity->setValue(entry->Quantity);
     }
     m_formatName->setText(m_record.name);
     m_name->setText(m_photo.DisplayName);

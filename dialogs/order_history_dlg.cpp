@@ -2,13 +2,16 @@
 
 #include "base/message_box.h"
 #include "base/string_table.h"
-#include "net/server_connector_base.h"
+#include "net/server_connector.h"
 #include "order/zelvio_doc.h"
 #include "records/client_info.h"
 #include "widgets/wait_cursor.h"
 #include "xml/xml_node.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -16,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -37,7 +41,8 @@ QDateEdit* DatePicker(const char* name)
 
 bool TDocHistoryActions::Fetch(const QMap<QString, QString>& params, TFieldsArray& orders)
 {
-    TServerConnectorBase connector;
+    // The full connector: the history's requests carry the program version too.
+    TServerConnector connector;
     return GetObjects(connector, params, orders, [] { return std::make_unique<TOrderInfo>(); });
 }
 
@@ -101,6 +106,8 @@ TOrderHistoryDlg::TOrderHistoryDlg(const _ClientInfo& client, IOrderHistoryActio
     m_list->horizontalHeader()->setStretchLastSection(true);
     m_list->horizontalHeader()->setSectionsClickable(true);
     m_list->setShowGrid(true);
+    // A cell is one line: "trwa wysyłanie..." must not wrap.
+    m_list->setWordWrap(false);
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         m_model.HeaderClicked(column);
         m_list->clearSelection();
@@ -156,8 +163,26 @@ void TOrderHistoryDlg::LoadList()
         m_actions.Fetch(RequestFields(), m_orders);
     }
     m_model.Fill(m_orders);
+    fitColumns();
     m_list->clearSelection();
     OnSelect();
+}
+
+void TOrderHistoryDlg::fitColumns()
+{
+    QHeaderView* header = m_list->horizontalHeader();
+    // The heading of a column holding the selection is drawn bold, with the
+    // sort mark beside it: room for both.
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
+    const int extra = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) * 2
+                      + header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 8;
+    for (int column = 0; column < m_model.columnCount(); ++column) {
+        const QString title = m_model.headerData(column, Qt::Horizontal).toString();
+        m_list->resizeColumnToContents(column);
+        header->resizeSection(column, std::max(header->sectionSize(column), boldMetrics.horizontalAdvance(title) + extra));
+    }
 }
 
 void TOrderHistoryDlg::OnSelect()
@@ -215,7 +240,7 @@ void RunOrderHistory(TZelvioDoc& doc, QWidget* parent)
     _ClientInfo client;
     {
         TWaitCursor wait;
-        TServerConnectorBase connector;
+        TServerConnector connector;
         connector.GetClientInfo(doc.Login(), doc.Password(), client);
     }
     TDocHistoryActions actions(doc);

@@ -69,6 +69,8 @@ private:
     void OnLoadOrder();
     void OnSendMissing();
     bool LoadSelected();
+    // Every column as wide as its texts, its heading drawn bold included.
+    void fitColumns();
 
     const _ClientInfo& m_client;
     IOrderHistoryActions& m_actions;

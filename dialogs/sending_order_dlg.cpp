@@ -3,15 +3,14 @@
 #include "base/event_pump.h"
 #include "base/string_table.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace zv {
@@ -84,13 +83,23 @@ void TSendingOrderWindow::SetVisible(bool visible)
     if (!visible) {
         m_input.reset();
         hide();
+        // The owner may go before this window does.
+        if (parentWidget())
+            setParent(nullptr, windowFlags());
         return;
     }
+    // Sent from a modal window (the order history's missing files): owned by
+    // it, so that it opens on top and is not blocked by it.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (owner && owner != this && owner != parentWidget())
+        setParent(owner, windowFlags());
     adjustSize();
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // Placed as the message boxes are: centred over the owner, or on the
+    // screen, the window manager's frame included.
+    setAttribute(Qt::WA_Moved, false);
     show();
     raise();
+    activateWindow();
     m_input = std::make_unique<TPumpInputWindow>(windowHandle());
 }
 

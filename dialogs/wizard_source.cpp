@@ -1,7 +1,6 @@
 #include "dialogs/wizard_source.h"
 
 #include "net/server_connector.h"
-#include "net/server_connector_base.h"
 #include "order/zelvio_doc.h"
 
 #include <cmath>
@@ -10,7 +9,7 @@ namespace zv {
 
 QString TServerWizardSource::ConfigVal(const QString& key)
 {
-    TServerConnectorBase connector;
+    TServerConnector connector;
     QString value;
     if (!connector.GetConfigVal(key, value))
         return {};
@@ -24,31 +23,31 @@ QString TServerWizardSource::CurrencyName()
 
 bool TServerWizardSource::GetLaboratories(const QString& priceListId, std::vector<_LabInfo>& labs)
 {
-    TServerConnectorBase connector;
+    TServerConnector connector;
     return connector.GetLaboratories(priceListId, labs);
 }
 
 bool TServerWizardSource::GetPaymentTypes(std::vector<_PaymentType>& types)
 {
-    TServerConnectorBase connector;
+    TServerConnector connector;
     return connector.GetPaymentTypes(types);
 }
 
 bool TServerWizardSource::GetKadrowania(std::vector<_Kadrowanie>& options)
 {
-    TServerConnectorBase connector;
+    TServerConnector connector;
     return connector.GetKadrowania(m_doc.Login(), m_doc.Password(), options);
 }
 
 bool TServerWizardSource::GetGradations(const QString& formatId, QStringList& names)
 {
-    TServerConnectorBase connector;
+    TServerConnector connector;
     return connector.GetGradations(formatId, names);
 }
 
 bool TServerWizardSource::IsLoginTaken(const QString& login, const QString& email)
 {
-    TServerConnectorBase connector;
+    TServerConnector connector;
     return connector.IsClientLoginExist(login, QString(), email);
 }
 

@@ -72,9 +72,12 @@ int TDirThumbsListView::FormatCount() const
 
 void TDirThumbsListView::SetPriceList(const TPriceList *priceList)
 {
-    // The same list again refreshes the names and keeps the user's choice.
-    const bool again = priceList && priceList == m_priceList;
+    // The same list again refreshes the names and keeps the user's choice;
+    // a list that was empty until now (the frame is built before the start of
+    // work fills it) has had no choice yet and starts on its default.
+    const bool again = priceList && priceList == m_priceList && m_formatsShown > 0;
     m_priceList = priceList;
+    m_formatsShown = FormatCount();
     if (again && m_chosenFormat < FormatCount()) {
         RebuildFormatMenu();
         UpdateFormatButton();

@@ -11,7 +11,8 @@
 //       A separator goes before it.
 //   SetPriceList(list)   the formats of the drop-down; the chosen format
 //       becomes the first the list marks as default (else 0). Given the same
-//       list again it refreshes the names and keeps the chosen format. The
+//       list again it refreshes the names and keeps the chosen format, unless
+//       the list had no formats the last time (then as a new list). The
 //       list must outlive the view or be replaced first.
 //   ChosenFormat()       the chosen format index; chosenFormatChanged(int)
 //       when the user picks another one.
@@ -58,6 +59,8 @@ private:
     QAction *m_addAction = nullptr;
     const TPriceList *m_priceList = nullptr;
     int m_chosenFormat = 0;
+    // Formats of the list when it was last given.
+    int m_formatsShown = 0;
 };
 
 } // namespace zv

@@ -107,6 +107,11 @@ _FinishCheck CheckClientFinish(_ClientInfo& client, const _OrderInfo& order, con
     if (shown)
         return {false, shown->messageId, shown->focus};
     client.kod = MaskedInput(client.kod, QLatin1String(kPostalCodeMask));
+    // An untouched phone field shows only its mask: no number is given.
+    if (!IsMaskedFieldFilled(client.telefon, QLatin1String(kPhoneMask)))
+        client.telefon.clear();
+    if (!IsMaskedFieldFilled(client.komorka, QLatin1String(kMobileMask)))
+        client.komorka.clear();
     return {};
 }
 

@@ -72,7 +72,8 @@ using LoginTakenQuery = std::function<bool(const QString& login, const QString& 
 // and payment, e-mail), each stopping at its first failure, and the last
 // failing group is the one reported. The server is asked about the login
 // only when the rest of the first group passed. When all pass, the client's
-// kod becomes the postal code's typed digits.
+// kod becomes the postal code's typed digits and a phone field left untouched
+// becomes empty (a partly typed one stays as shown).
 _FinishCheck CheckClientFinish(_ClientInfo& client, const _OrderInfo& order, const _ClientPageState& page,
                                const LoginTakenQuery& loginTaken);
 

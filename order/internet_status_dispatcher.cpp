@@ -16,9 +16,45 @@ void _TransferStats::Start(quint32 now)
     lastTick = now;
 }
 
+void TRecentRate::Add(quint32 now, quint64 bytesSent)
+{
+    if (!m_samples.empty() && m_samples.back().first == now) {
+        m_samples.back().second = bytesSent;
+    } else {
+        m_samples.emplace_back(now, bytesSent);
+    }
+    // Keep one sample at or before the window's start as the anchor; ticks
+    // are compared as differences, so a wrap of the counter is harmless.
+    while (m_samples.size() > 2 && now - m_samples[1].first >= kWindowMs)
+        m_samples.pop_front();
+}
+
+double TRecentRate::Rate(quint32 now) const
+{
+    if (m_samples.empty())
+        return 0;
+    const auto& anchor = m_samples.front();
+    const quint32 span = now - anchor.first;
+    const quint64 moved = m_samples.back().second - anchor.second;
+    if (span < kMinSpanMs || moved == 0)
+        return 0;
+    return double(moved) / double(span);
+}
+
+qint32 EstimateRemainingSeconds(quint64 remaining, double bytesPerMs)
+{
+    if (!(bytesPerMs > 0))
+        return -1;
+    const double seconds = double(remaining) / bytesPerMs * 0.001;
+    // A crawling link under a large order can give more than an int holds.
+    constexpr double kMax = std::numeric_limits<qint32>::max();
+    return seconds >= kMax ? std::numeric_limits<qint32>::max() : qint32(std::trunc(seconds));
+}
+
 void UpdateTransferStats(_TransferStats& stats, quint64 bytes, quint32 now)
 {
     stats.bytesSent += bytes;
+    stats.recent.Add(now, stats.bytesSent);
     if (now == stats.lastTick)
         return;
     const quint32 interval = now - stats.lastTick;
@@ -29,17 +65,6 @@ void UpdateTransferStats(_TransferStats& stats, quint64 bytes, quint32 now)
     if (elapsed == 0)
         return;
     stats.averageRate = double(stats.bytesSent) / double(elapsed);
-    if (stats.bytesToSend == 0 || stats.bytesSent == 0)
-        return;
-    if (stats.bytesSent >= stats.bytesToSend) {
-        stats.remainingSeconds = 0;
-        return;
-    }
-    const double seconds =
-        double(elapsed) / double(stats.bytesSent) * double(stats.bytesToSend - stats.bytesSent) * 0.001;
-    // A slow start of a large order can give more than an int holds.
-    constexpr double kMax = std::numeric_limits<qint32>::max();
-    stats.remainingSeconds = seconds >= kMax ? std::numeric_limits<qint32>::max() : qint32(std::trunc(seconds));
 }
 
 quint32 SystemTickCount()

@@ -7,9 +7,36 @@
 
 #include <QtGlobal>
 
+#include <deque>
 #include <functional>
+#include <utility>
 
 namespace zv {
+
+// The upload rate of the last few seconds, from the running byte count: an
+// estimate that follows the link as it is now, not the average since the
+// window opened (which counts the preparation of the photos in).
+class TRecentRate {
+public:
+    static constexpr quint32 kWindowMs = 5000;
+    // A rate needs bytes moving over at least this long.
+    static constexpr quint32 kMinSpanMs = 500;
+
+    // The running total of bytes sent at tick now.
+    void Add(quint32 now, quint64 bytesSent);
+    // Bytes per millisecond from the newest sample at or before the window's
+    // start (or the oldest one) up to now; a stall lowers it. 0 without a
+    // span of kMinSpanMs or without bytes.
+    double Rate(quint32 now) const;
+    void Clear() { m_samples.clear(); }
+
+private:
+    std::deque<std::pair<quint32, quint64>> m_samples;
+};
+
+// Seconds to send remaining bytes at bytesPerMs, truncated toward zero and
+// kept within a qint32; -1 without a rate.
+qint32 EstimateRemainingSeconds(quint64 remaining, double bytesPerMs);
 
 // Transfer statistics of one order's upload. Ticks are milliseconds of a
 // 32-bit tick count; their differences are taken modulo 2^32, so a wrap of
@@ -23,14 +50,16 @@ struct _TransferStats {
     double currentRate = 0; // bytes per millisecond over the last interval
     double averageRate = 0; // bytes per millisecond since the start tick
     quint64 bytesToSend = 0; // 0: no estimate is made
+    TRecentRate recent;      // what the estimate rests on
 
     // Starts the measurement at now.
     void Start(quint32 now);
 };
 
-// Adds n bytes sent at tick now. Rates and the estimate are computed only
-// when the tick moved on since the last update; the estimate only when
-// bytesToSend is not 0. It rests on the average since the start tick.
+// Adds n bytes sent at tick now. The current and average rates are computed
+// only when the tick moved on since the last update; every update feeds the
+// recent rate. The remaining time is the window's to estimate (it knows what
+// is left to send).
 void UpdateTransferStats(_TransferStats& stats, quint64 bytes, quint32 now);
 
 // Milliseconds of the system's monotonic clock, wrapping at 2^32.

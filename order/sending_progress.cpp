@@ -40,6 +40,64 @@ TSendingProgress::TSendingProgress(ISendingProgressView* view, _SendingClocks cl
     m_lastDisplay = ClockNow();
 }
 
+TSendingProgress::~TSendingProgress()
+{
+    InstallWaiter(false);
+}
+
+void TSendingProgress::InstallWaiter(bool install)
+{
+    if (install == m_waitInstalled)
+        return;
+    if (install)
+        m_previousWait = SetThreadTransferWait(this);
+    else
+        SetThreadTransferWait(m_previousWait);
+    m_waitInstalled = install;
+}
+
+bool TSendingProgress::Waiting(const TransferWaitState&)
+{
+    // The cancel question runs its own loop in here; the transfer waits.
+    if (!m_inWaiting) {
+        m_inWaiting = true;
+        HandleOneMessage();
+        ShowBar();
+        ShowTime();
+        m_inWaiting = false;
+    }
+    return !(m_cancelled && m_transferCounted);
+}
+
+void TSendingProgress::Done()
+{
+    m_transferCounted = false;
+}
+
+void TSendingProgress::ShowBar()
+{
+    if (m_view)
+        m_view->SetBarPosition(m_range == 0 ? m_position : qMin(m_position + m_inFlight, m_range));
+}
+
+void TSendingProgress::ShowTime()
+{
+    // Without a total there is no estimate to show.
+    if (m_stats.bytesToSend == 0)
+        return;
+    const qint64 now = ClockNow();
+    if (now - m_lastDisplay < kDisplayIntervalMs)
+        return;
+    const qint32 seconds = EstimateRemainingSeconds(m_range - qMin(m_position + m_inFlight, m_range),
+                                                    m_stats.recent.Rate(TickNow()));
+    if (seconds < 0)
+        return;
+    m_stats.remainingSeconds = seconds;
+    m_timeText = FormatRemainingTime(seconds);
+    RefreshFields();
+    m_lastDisplay = now;
+}
+
 qint64 TSendingProgress::ClockNow() const
 {
     return m_clocks.processClock ? m_clocks.processClock() : MonotonicMs();
@@ -61,11 +119,13 @@ void TSendingProgress::Show()
 {
     if (m_view)
         m_view->SetVisible(true);
+    InstallWaiter(true);
     HandleOneMessage();
 }
 
 void TSendingProgress::Hide()
 {
+    InstallWaiter(false);
     if (m_view)
         m_view->SetVisible(false);
     HandleOneMessage();
@@ -84,6 +144,7 @@ void TSendingProgress::SetFileCount(qint32 files, quint64 range)
     m_filesRemaining = files;
     m_range = range;
     m_position = 0;
+    m_inFlight = 0;
     m_remainingText = QString::number(files);
     if (m_view) {
         m_view->SetBarRange(range);
@@ -105,8 +166,7 @@ void TSendingProgress::SetCurrentFile(const QString& name)
 void TSendingProgress::AdvanceBy(quint64 amount)
 {
     m_position += amount;
-    if (m_view)
-        m_view->SetBarPosition(m_position);
+    ShowBar();
     RefreshFields();
     HandleOneMessage();
 }
@@ -119,8 +179,8 @@ void TSendingProgress::SetBytesToSend(quint64 bytes)
 void TSendingProgress::SetProgress(quint64 position, bool retry)
 {
     m_position = position;
-    if (m_view)
-        m_view->SetBarPosition(position);
+    m_inFlight = 0;
+    ShowBar();
     if (retry)
         ++m_filesRemaining; // shown again by the next SetCurrentFile
     HandleOneMessage();
@@ -135,18 +195,18 @@ void TSendingProgress::OnCancelClicked()
 
 void TSendingProgress::OnRequestSent(quint32 bytes)
 {
-    HandleOneMessage();
+    // Called from inside the network library: with our waiter installed the
+    // events run between the transfer's slices instead.
+    const bool pump = !m_waitInstalled;
+    if (pump)
+        HandleOneMessage();
     CInternetStatusDispatcher::OnRequestSent(bytes);
-    // Without a total there is no estimate to show; past it the estimate means nothing.
-    if (m_stats.bytesToSend == 0 || m_stats.bytesSent > m_stats.bytesToSend)
-        return;
-    const qint64 now = ClockNow();
-    if (now - m_lastDisplay < kDisplayIntervalMs)
-        return;
-    m_timeText = FormatRemainingTime(m_stats.remainingSeconds);
-    RefreshFields();
-    HandleOneMessage();
-    m_lastDisplay = now;
+    m_inFlight += bytes;
+    m_transferCounted = true;
+    ShowBar();
+    ShowTime();
+    if (pump)
+        HandleOneMessage();
 }
 
 } // namespace zv

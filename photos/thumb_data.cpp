@@ -129,7 +129,7 @@ void TThumbData::SetQuantity(int format, int quantity)
     _EditInfo *e = GetEdits();
     if (format >= e->Formats.size())
         e->Formats.resize(format + 1);
-    e->Formats[format].Quantity = std::max(0, quantity);
+    e->Formats[format].Quantity = std::clamp(quantity, 0, kMaxPrintQuantity);
 }
 
 int TThumbData::GetQuantity(int format) const

@@ -232,7 +232,13 @@ QList<TThumbPreview::Label> TThumbPreview::LayoutLabels() const
         return labels;
     const int m = Margin();
     const QRect box = rect().adjusted(m, m, -m, -m);
+    // Format labels flow from the left, the orientation labels sit at the
+    // right; a label that would run into another goes a row down, so that
+    // each is read whole in a small picture too. One wider than the picture
+    // is left out.
+    const int rowStep = LabelBoxSize(QStringLiteral("Ag")).height() + kLabelSpacing;
     int x = box.left();
+    int top = box.top();
     intptr_t pos = m_photo->GetFirstFormatPosition();
     while (pos) {
         int format = -1, quantity = 0;
@@ -241,14 +247,32 @@ QList<TThumbPreview::Label> TThumbPreview::LayoutLabels() const
                                                                                : QString::number(format);
         QSize s = LabelBoxSize(name);
         s.rwidth() += kMarker + 4;
-        labels.append(Label{format * 65536 + 1, QRect(QPoint(x, box.top()), s), name});
+        if (x > box.left() && x + s.width() > box.right() + 1) {
+            x = box.left();
+            top += rowStep;
+        }
+        labels.append(Label{format * 65536 + 1, QRect(QPoint(x, top), s), name});
         x += s.width() + kLabelSpacing;
     }
     const QString landscape = LoadString(kStrLandscape), portrait = LoadString(kStrPortrait);
     const QSize ls = LabelBoxSize(landscape), ps = LabelBoxSize(portrait);
-    const QRect lr(QPoint(box.right() + 1 - ls.width(), box.top()), ls);
-    labels.append(Label{2, QRect(QPoint(lr.left() - kLabelSpacing - ps.width(), box.top()), ps), portrait});
-    labels.append(Label{3, lr, landscape});
+    const int right = box.right() + 1;
+    if (right - ls.width() - kLabelSpacing - ps.width() >= x) {
+        const QRect lr(QPoint(right - ls.width(), top), ls);
+        labels.append(Label{2, QRect(QPoint(lr.left() - kLabelSpacing - ps.width(), top), ps), portrait});
+        labels.append(Label{3, lr, landscape});
+    } else if (ls.width() + kLabelSpacing + ps.width() <= box.width()) {
+        top += rowStep;
+        const QRect lr(QPoint(right - ls.width(), top), ls);
+        labels.append(Label{2, QRect(QPoint(lr.left() - kLabelSpacing - ps.width(), top), ps), portrait});
+        labels.append(Label{3, lr, landscape});
+    } else {
+        for (const auto& [key, text, size] : {std::tuple{2, portrait, ps}, std::tuple{3, landscape, ls}}) {
+            top += rowStep;
+            if (size.width() <= box.width())
+                labels.append(Label{key, QRect(QPoint(right - size.width(), top), size), text});
+        }
+    }
     return labels;
 }
 

@@ -17,6 +17,10 @@ struct TRect {
     friend bool operator==(const TRect &, const TRect &) = default;
 };
 
+// The most prints of one photo in one format: what every quantity field
+// takes (three digits), so that no total of the order can wrap.
+inline constexpr int32_t kMaxPrintQuantity = 999;
+
 // One order entry of a photo for one price-list format.
 struct _FormatInfo {
     int32_t Quantity = 0;

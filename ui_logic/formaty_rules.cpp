@@ -1,12 +1,10 @@
 #include "ui_logic/formaty_rules.h"
 
 #include "base/string_table.h"
+#include "records/edit_info.h"
 #include "records/price_list.h"
 
-#include <QLocale>
-
 #include <algorithm>
-#include <climits>
 
 namespace zv::formaty {
 namespace {
@@ -51,7 +49,7 @@ std::optional<int> ParseQuantity(const QString& text)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return std::nullopt;
         value = value * 10 + (c.unicode() - '0');
-        if (value > INT_MAX)
+        if (value > kMaxPrintQuantity)
             return std::nullopt;
     }
     return int(value);
@@ -59,15 +57,34 @@ std::optional<int> ParseQuantity(const QString& text)
 
 int SpinQuantity(int current, int step)
 {
-    const long long next = (long long)std::max(current, 0) + step;
-    if (next > INT_MAX)
-        return current;
-    return int(std::max<long long>(next, 0));
+    const long long next = (long long)std::clamp(current, 0, kMaxPrintQuantity) + step;
+    return int(std::clamp<long long>(next, 0, kMaxPrintQuantity));
 }
 
-bool KeyAllowed(int key, bool keypad)
+bool KeyAllowed(const QKeyEvent& event)
 {
-    return !keypad && key >= Qt::Key_0 && key <= Qt::Key_9;
+    for (QKeySequence::StandardKey edit : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut,
+                                           QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo})
+        if (event.matches(edit))
+            return true;
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    const int key = event.key();
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return modifiers == Qt::NoModifier && !(event.modifiers() & Qt::ShiftModifier);
+    switch (key) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Ctrl moves or deletes by words; Alt is a menu's.
+        return !(modifiers & (Qt::AltModifier | Qt::MetaModifier));
+    default:
+        return false;
+    }
 }
 
 QColor QualityColor(int quality)
@@ -98,7 +115,7 @@ QString QualityLegend()
 
 QString Amount(double value, const QString& currency)
 {
-    return QLocale(QLocale::Polish, QLocale::Poland).toString(value, 'f', 2) + QLatin1Char(' ') + currency;
+    return QString::asprintf("%.2f ", value) + currency;
 }
 
 QString TierHint(const _format& format, int total, const QString& currency)

@@ -5,6 +5,8 @@
 #include "app/command_router.h"
 #include "app/main_frame.h"
 #include "app/order_views_controller.h"
+#include "app/qt_message_box.h"
+#include "base/string_table.h"
 #include "app/zelvio_view.h"
 #include "base/settings.h"
 #include "dialogs/formaty_bar.h"
@@ -13,19 +15,24 @@
 #include "grids/dir_tree_bar.h"
 #include "grids/thumbs_dir.h"
 #include "grids/thumbs_editor.h"
+#include "imaging/imaging_library.h"
 #include "tests/app/order_fixture.h"
 #include "tests/support/recording_message_box.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 namespace zv {
@@ -296,6 +303,45 @@ TEST_F(ControllerTest, NothingIsAddedWithoutAPriceList)
     EXPECT_EQ(world.doc.photos().GetSize(), 0);
 }
 
+// ---- the message box ----
+
+// The "sent" message as the customer reads it: three lines, each whole, all
+// starting at the same left edge.
+TEST(QtMessageBoxTest, TheSentMessageShowsItsLinesAsWrittenLeftAligned)
+{
+    test::EnsureApplication();
+    const QString text = LoadString(32862, {QStringLiteral("1234")});
+    QImage shot;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }));
+        QWidget* box = QApplication::activeModalWidget();
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (label)
+            shot = label->grab().toImage();
+        box->close();
+    });
+    TQtMessageBox().Show(text, QStringLiteral("Zelvio"), MsgIcon::Information, MsgButtons::Ok);
+    ASSERT_FALSE(shot.isNull());
+
+    // Runs of rows that hold text, and where each starts on the left.
+    QList<int> lefts;
+    bool inLine = false;
+    for (int y = 0; y < shot.height(); ++y) {
+        int left = -1;
+        for (int x = 0; x < shot.width() && left < 0; ++x)
+            if (qGray(shot.pixel(x, y)) < 110)
+                left = x;
+        if (left >= 0 && !inLine)
+            lefts << left;
+        else if (left >= 0)
+            lefts.back() = std::min(lefts.back(), left);
+        inLine = left >= 0;
+    }
+    ASSERT_EQ(lefts.size(), 3) << "Zlecenie..., Proszę..., Dziękujemy.";
+    EXPECT_LE(std::abs(lefts[1] - lefts[0]), 3);
+    EXPECT_LE(std::abs(lefts[2] - lefts[0]), 3);
+}
+
 // ---- the frame ----
 
 class FrameTest : public ::testing::Test {
@@ -364,6 +410,7 @@ TEST_F(FrameTest, BarsFiguresAndThePointsText)
     _ClientInfo client;
     client.punkty = 120;
     world.doc.SetClientInfo(client);
+    world.doc.SetSessionOpenPrice(2.5);
     TMainFrame frame(&world.doc);
     frame.InitialUpdate({});
     TZelvioView* view = frame.View();
@@ -379,7 +426,8 @@ TEST_F(FrameTest, BarsFiguresAndThePointsText)
     TOrderInfoBar* info = view->InfoBar();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(Find<QLabel>(info, QStringLiteral("prints"))->text(), QStringLiteral("0"));
-    EXPECT_EQ(Find<QLabel>(info, QStringLiteral("amount"))->text(), QStringLiteral("0.00 PLN "));
+    // The template until the order first changes, the opening price not yet in.
+    EXPECT_EQ(Find<QLabel>(info, QStringLiteral("amount"))->text(), QStringLiteral("0,00 "));
     EXPECT_EQ(Find<QLabel>(info, QStringLiteral("2018"))->text(), QStringLiteral("120pkt = 12.00PLN"));
     EXPECT_FALSE(Find<QPushButton>(info, QStringLiteral("next"))->isEnabled());
     EXPECT_EQ(Find<QPushButton>(info, QStringLiteral("next"))->text(), QStringLiteral("DALEJ >"));
@@ -389,8 +437,29 @@ TEST_F(FrameTest, BarsFiguresAndThePointsText)
     world.doc.ComputeTotals(false);
     frame.UpdateCommandUI();
     EXPECT_EQ(Find<QLabel>(info, QStringLiteral("prints"))->text(), QStringLiteral("3"));
-    EXPECT_EQ(Find<QLabel>(info, QStringLiteral("amount"))->text(), QStringLiteral("1.50 PLN "));
+    EXPECT_EQ(Find<QLabel>(info, QStringLiteral("amount"))->text(), QStringLiteral("4.00 PLN "));
     EXPECT_TRUE(Find<QPushButton>(info, QStringLiteral("next"))->isEnabled());
+}
+
+// A turn arrow's head sits where the turn goes: top left for a turn to the
+// left (counter-clockwise), top right for one to the right.
+TEST_F(FrameTest, TurnButtonsShowArrowsTurningTheirWay)
+{
+    test::OrderWorld world;
+    TMainFrame frame(&world.doc);
+    frame.InitialUpdate({});
+    ASSERT_NE(frame.CommandAction(32775), nullptr);
+    ASSERT_NE(frame.CommandAction(32776), nullptr);
+    auto ink = [&](int id, int left) {
+        const QImage icon = frame.CommandAction(id)->icon().pixmap(24, 24).toImage();
+        int count = 0;
+        for (int y = 0; y < 12; ++y)
+            for (int x = left; x < left + 8; ++x)
+                count += qAlpha(icon.pixel(x, y)) > 128;
+        return count;
+    };
+    EXPECT_GT(ink(32775, 0), ink(32775, 16)) << "Obraca zdjęcie w lewo";
+    EXPECT_GT(ink(32776, 16), ink(32776, 0)) << "Obraca zdjęcie w prawo";
 }
 
 TEST_F(FrameTest, ThePanelChosenLastIsShownAtTheNextStart)
@@ -436,6 +505,47 @@ TEST_F(FrameTest, ColourEditingStaysOffWhenTheLaboratorySaysSo)
     EXPECT_TRUE(frame.CommandAction(32785)->isEnabled());
 }
 
+// An order restored at start, no folder chosen: the edited photo is opened
+// from the order grid and "Przywróć" is pressed in the preview.
+TEST_F(FrameTest, RestoreInThePreviewResetsThePreviewedPhotoWithNothingSelectedInTheFolder)
+{
+    // Pictures are drawn only with the imaging module loaded.
+    struct ModuleFolder {
+        ModuleFolder() { SetImagingLibraryFolder(qEnvironmentVariable("ZV_BIN_DIR")); }
+        ~ModuleFolder() { SetImagingLibraryFolder(QString()); }
+    } module;
+    test::OrderWorld world;
+    TThumbData* file = world.Picture(QStringLiteral("a.jpg"), {300, 200});
+    world.doc.SetQuantity(file->WorkPath, 0, 1);
+    TThumbData* photo = world.doc.photos().Find(file->WorkPath);
+    photo->SetBrightness(0.2);
+    TMainFrame frame(&world.doc);
+    TViewStart start;
+    start.panel = 2;
+    frame.InitialUpdate(start);
+    frame.show();
+    QApplication::processEvents();
+
+    frame.View()->OrderGrid()->SetSelected(0, true);
+    frame.CommandAction(32787)->trigger();
+    ASSERT_TRUE(frame.View()->PreviewVisible());
+    auto centre = [&] {
+        QWidget* preview = frame.View()->Preview();
+        return preview->grab().toImage().pixelColor(preview->rect().center());
+    };
+    ASSERT_GT(centre().red(), 120) << "the edit is seen before";
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.CommandAction(32785)->isEnabled());
+
+    frame.CommandAction(32785)->trigger();
+    EXPECT_DOUBLE_EQ(photo->GetEdits()->Brightness, 0.0);
+    EXPECT_FALSE(photo->GetEdits()->Modified);
+    EXPECT_NEAR(centre().red(), 90, 8);
+    EXPECT_NEAR(centre().blue(), 200, 8);
+    messages.answer = MsgResult::No;
+    frame.close();
+}
+
 TEST_F(FrameTest, ShowFolderFillsTheFolderGridSelectsTheFirstPhotoAndEnablesTheBar)
 {
     test::OrderWorld world;
@@ -461,6 +571,39 @@ TEST_F(FrameTest, ShowFolderFillsTheFolderGridSelectsTheFirstPhotoAndEnablesTheB
     // The add command gives it one more print in the folder view's format.
     frame.CommandAction(32774)->trigger();
     EXPECT_EQ(world.doc.photos().GetAt(0)->GetQuantity(0), 2);
+}
+
+// The order changes under the windows: the wizard left with "‹ Powrót" after
+// a line was set to 0, and a send that emptied the order.
+TEST_F(FrameTest, AfterTheOrderChangedUnderThemTheBarAndThePreviewFollowTheSelection)
+{
+    test::OrderWorld world;
+    TThumbData* file = world.Picture(QStringLiteral("a.jpg"));
+    TMainFrame frame(&world.doc);
+    frame.InitialUpdate({});
+    frame.Controller()->ShowFolder(world.dir.path());
+    TZelvioView* view = frame.View();
+    ASSERT_TRUE(view->PreviewVisible());
+    auto* field = Find<QLineEdit>(view->FormatsBar(), QStringLiteral("20001"));
+    QTest::mouseClick(Find<QPushButton>(view->FormatsBar(), QStringLiteral("20000")), Qt::LeftButton);
+    ASSERT_EQ(field->text(), QStringLiteral("1"));
+
+    world.doc.photos().GetAt(0)->SetQuantity(0, 0);
+    frame.UpdateCommandUI();
+    frame.CommandAction(32788)->trigger();
+    EXPECT_EQ(world.doc.photos().GetSize(), 0);
+    EXPECT_EQ(field->text(), QStringLiteral("0"));
+    ASSERT_NE(view->PreviewPhoto(), nullptr);
+    EXPECT_EQ(view->PreviewPhoto()->WorkPath, file->WorkPath);
+
+    // After a send the order is emptied and reset.
+    QTest::mouseClick(Find<QPushButton>(view->FormatsBar(), QStringLiteral("20000")), Qt::LeftButton);
+    ASSERT_EQ(view->PreviewPhoto(), world.doc.photos().GetAt(0));
+    world.doc.RemoveAllPhotos();
+    emit world.doc.events().orderReset();
+    ASSERT_NE(view->PreviewPhoto(), nullptr);
+    EXPECT_EQ(view->PreviewPhoto()->WorkPath, file->WorkPath) << "the folder's photo, framed in the folder grid";
+    EXPECT_EQ(field->text(), QStringLiteral("0"));
 }
 
 TEST_F(FrameTest, TheFolderTreeCommandShowsAndHidesTheTree)
@@ -552,6 +695,55 @@ TEST_F(FrameTest, TheSavedOrderIsOfferedOnceShownAndYesBringsItIntoTheOrderGrid)
     EXPECT_EQ(Find<QLabel>(frame.View()->InfoBar(), QStringLiteral("prints"))->text(), QStringLiteral("2"));
     messages.answer = MsgResult::No;
     frame.close();
+}
+
+// What the window manager is given when the window first reaches the screen:
+// the maximised state (it then places the title bar on the screen) and a
+// normal geometry to come back to, never a window sized over the screen.
+TEST_F(FrameTest, TheWindowIsMaximisedByItsStateBeforeItIsFirstShown)
+{
+    struct AtShow : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && !seen) {
+                seen = true;
+                state = frame->windowState();
+                normal = frame->normalGeometry();
+            }
+            return false;
+        }
+        QWidget* frame = nullptr;
+        bool seen = false;
+        Qt::WindowStates state;
+        QRect normal;
+    };
+    test::OrderWorld world;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        TMainFrame frame(&world.doc);
+        AtShow first;
+        first.frame = &frame;
+        frame.installEventFilter(&first);
+        frame.show();
+        ASSERT_TRUE(first.seen);
+        EXPECT_TRUE(first.state & Qt::WindowMaximized);
+        EXPECT_GT(first.normal.top(), available.top()) << "restored, the frame's title bar must fit on the screen";
+        messages.answer = MsgResult::No;
+        frame.close();
+    }
+    const std::optional<WindowPlacement> stored = Settings().WindowState(PlacementName::MainFrame);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(stored->ToGeometry().maximized);
+
+    TMainFrame again(&world.doc);
+    AtShow second;
+    second.frame = &again;
+    again.installEventFilter(&second);
+    again.show();
+    ASSERT_TRUE(second.seen);
+    EXPECT_TRUE(second.state & Qt::WindowMaximized) << "closed maximised, opened maximised";
+    EXPECT_EQ(second.normal, stored->ToGeometry().normal);
+    again.close();
 }
 
 TEST_F(FrameTest, TheLanguageCommandFlipsTheSettingAndAsksForARestart)

@@ -285,11 +285,12 @@ TEST_F(ClientSummaryTest, MaskedFieldsAsTypedAndAsStored)
     EXPECT_EQ(box.texts().last(), LoadString(32828));
     EXPECT_EQ(Focused(), u"telefon");
 
-    // A partly typed phone counts and is kept as shown.
+    // A partly typed phone counts and is kept as shown; the untouched one
+    // goes out empty, not as its mask.
     Type("telefon", QStringLiteral("12345"));
     EXPECT_TRUE(page->OnWizardFinish());
     EXPECT_EQ(client.telefon, u"(12) 345-__-__");
-    EXPECT_EQ(client.komorka, u"___-___-___");
+    EXPECT_EQ(client.komorka, u"");
     EXPECT_EQ(client.kod, u"30001");
 }
 

@@ -3,9 +3,17 @@
 
 #include "dialogs/order_history_dlg.h"
 
+#include "dialogs/wizard_source.h"
+#include "net/server_address.h"
+#include "net/server_connector.h"
+#include "order/zelvio_doc.h"
 #include "records/client_info.h"
+#include "tests/net/capture_server.h"
 #include "tests/support/recording_message_box.h"
 #include "xml/xml_node.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -162,6 +170,27 @@ TEST_F(HistoryTest, SendMissingLoadsSendsAndReloadsTheList)
     EXPECT_EQ(actions.requests.size(), 2u);
 }
 
+TEST_F(HistoryTest, ColumnsFitTheirTextsAndTheBoldHeadingOfTheSelection)
+{
+    Open();
+    Select(9);
+    auto* list = Child<QTableView>("orders");
+    QHeaderView* header = list->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics headings(bold);
+    for (int column = 0; column < dlg->Model().columnCount(); ++column) {
+        const QString title = dlg->Model().headerData(column, Qt::Horizontal).toString();
+        EXPECT_GT(header->sectionSize(column), headings.horizontalAdvance(title) + 8) << title.toStdString();
+        for (int row = 0; row < dlg->Model().rowCount(); ++row) {
+            const QString cell = dlg->Model().CellText(row, column);
+            EXPECT_GT(header->sectionSize(column), list->fontMetrics().horizontalAdvance(cell) + 4)
+                << cell.toStdString();
+        }
+    }
+    EXPECT_FALSE(list->wordWrap());
+}
+
 TEST_F(HistoryTest, ReplyWithMissingFieldsShowsEmptyCells)
 {
     actions.orders = {{"7", QString(), QString()}};
@@ -171,6 +200,48 @@ TEST_F(HistoryTest, ReplyWithMissingFieldsShowsEmptyCells)
     EXPECT_TRUE(dlg->Model().CellText(0, dlg->Model().ColumnOf("price")).isEmpty());
     Select(7);
     EXPECT_EQ(Actions(), std::make_pair(true, false));
+}
+
+// The windows' own requests, as they leave: each names the program's version
+// like every other command does.
+TEST(WindowRequests, HistoryAndWizardRequestsCarryTheProgramVersion)
+{
+    test::CaptureServer server("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"
+                               "<r><ReturnValue code=\"0\"/></r>");
+    SetServerBaseAddressForTesting(QStringLiteral("http://127.0.0.1:%1/").arg(server.Port()));
+    const QByteArray version = TServerConnector().GetClientVersion().toLatin1();
+    ASSERT_FALSE(version.isEmpty());
+
+    TZelvioDoc doc;
+    doc.SetAccount(QStringLiteral("demo"), QStringLiteral("demo"));
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    closer.start(20);
+    RunOrderHistory(doc, nullptr); // GetClientInfo, then GetOrderHist
+    closer.stop();
+
+    TServerWizardSource wizard(doc);
+    std::vector<_LabInfo> labs;
+    std::vector<_PaymentType> payments;
+    std::vector<_Kadrowanie> crops;
+    QStringList papers;
+    wizard.ConfigVal(QStringLiteral("CLIENT_SUMMARY_HELP"));
+    wizard.GetLaboratories(QStringLiteral("1"), labs);
+    wizard.GetPaymentTypes(payments);
+    wizard.GetKadrowania(crops);
+    wizard.GetGradations(QStringLiteral("F1"), papers);
+    wizard.IsLoginTaken(QStringLiteral("jan"), QStringLiteral("jan@example.pl"));
+
+    const std::vector<QByteArray> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 8u);
+    for (const QByteArray& request : requests) {
+        const QByteArray body = request.mid(request.indexOf("\r\n\r\n") + 4);
+        EXPECT_TRUE(body.contains("&zvver=" + version + "&")) << body.constData();
+    }
+    SetServerBaseAddressForTesting(QString());
 }
 
 } // namespace

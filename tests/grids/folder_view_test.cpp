@@ -92,6 +92,23 @@ TEST_F(FolderView, TheDefaultFormatIsChosenFirstAndTheDropDownChangesIt)
     EXPECT_FALSE(FormatButton()->isEnabled()) << "the host's enabling rules";
 }
 
+// The frame hands its document's list over while it is still empty and again
+// once the start of work has filled it.
+TEST_F(FolderView, AListFilledAfterItWasGivenStartsOnItsDefault)
+{
+    TPriceList list;
+    m_view.SetPriceList(&list);
+    list.Add(Format("9x13"));
+    list.Add(Format("10x15", true));
+    m_view.SetPriceList(&list);
+    EXPECT_EQ(m_view.ChosenFormat(), 1);
+    EXPECT_EQ(FormatButton()->text(), QStringLiteral("10x15"));
+    const QList<QAction *> entries = FormatButton()->menu()->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_FALSE(entries[0]->isChecked());
+    EXPECT_TRUE(entries[1]->isChecked());
+}
+
 TEST_F(FolderView, ToolBarHoldsTheHostsActionsInOrder)
 {
     const QList<QAction *> onBar = m_view.ToolBar()->actions();

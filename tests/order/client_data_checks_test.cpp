@@ -183,6 +183,7 @@ TEST(FinishChecks, ServerIsAskedOnlyAfterTheRestOfTheFirstGroupAndKodKeepsTheDig
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(page.client.kod, "30001");
     EXPECT_EQ(page.client.telefon, "(1_) ___-__-__");
+    EXPECT_EQ(page.client.komorka, "") << "its mask alone is no number";
 }
 
 TEST(FinishChecks, FailureIsShownInAPlainBoxWithTheProgramTitle)

@@ -8,12 +8,16 @@
 #include "tests/net/capture_server.h"
 #include "tests/support/recording_message_box.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <limits>
+#include <thread>
 
 namespace zv {
 namespace {
@@ -35,45 +39,62 @@ TEST(TransferStats, SameMillisecondAddsBytesButComputesNothingUntilTheTickMoves)
     UpdateTransferStats(stats, 1000, 3000);
     EXPECT_DOUBLE_EQ(stats.currentRate, 0.5);  // this notification's bytes over its interval
     EXPECT_DOUBLE_EQ(stats.averageRate, 1.0);  // 2000 bytes in 2000 ms
-    EXPECT_EQ(stats.remainingSeconds, 8);      // 2000 ms / 2000 B * 8000 B
     EXPECT_EQ(stats.lastTick, 3000u);
 }
 
+struct RateCase {
+    const char* name;
+    std::vector<std::pair<quint32, quint64>> samples; // tick, running total
+    quint32 now;
+    double rate; // bytes per ms
+};
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
+
+class RecentRate : public testing::TestWithParam<RateCase> {};
+
+TEST_P(RecentRate, BytesOverTheLastSeconds)
+{
+    TRecentRate rate;
+    for (const auto& [tick, total] : GetParam().samples)
+        rate.Add(tick, total);
+    EXPECT_DOUBLE_EQ(rate.Rate(GetParam().now), GetParam().rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecentRate,
+    testing::Values(
+        RateCase{"NothingYet", {}, 1000, 0},
+        RateCase{"TooShortASpan", {{1000, 100}, {1200, 300}}, 1300, 0},
+        // The first burst (the socket's buffer filling) is the anchor, not a rate.
+        RateCase{"BurstAtTheStartIsNotCounted", {{1000, 3000000}, {2000, 3010000}}, 2000, 10},
+        RateCase{"OnlyTheLastFiveSeconds", {{0, 0}, {1000, 100000}, {6000, 110000}, {10000, 150000}}, 11000,
+                 (150000.0 - 100000.0) / 10000.0},
+        RateCase{"AStallLowersIt", {{0, 0}, {1000, 10000}}, 10000, 1},
+        RateCase{"TickCounterWraps", {{0xFFFFFE00u, 0}, {0x200u, 10240}}, 0x200u, 10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct EstimateCase {
     const char* name;
-    quint32 start;
-    quint32 now;
-    quint64 sent;
-    quint64 toSend;
-    qint32 remaining;
+    quint64 remaining;
+    double rate;
+    qint32 seconds;
 };
+void PrintTo(const EstimateCase& c, std::ostream* os) { *os << c.name; }
 
 class Estimate : public testing::TestWithParam<EstimateCase> {};
 
 TEST_P(Estimate, RemainingSeconds)
 {
-    const EstimateCase& c = GetParam();
-    _TransferStats stats;
-    stats.Start(c.start);
-    stats.bytesToSend = c.toSend;
-    stats.remainingSeconds = -7; // shows whether the estimate was made
-    UpdateTransferStats(stats, c.sent, c.now);
-    EXPECT_EQ(stats.remainingSeconds, c.remaining);
+    EXPECT_EQ(EstimateRemainingSeconds(GetParam().remaining, GetParam().rate), GetParam().seconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Estimate,
-    testing::Values(
-        EstimateCase{"TruncatedTowardZero", 0, 1000, 300, 1000, 2},        // 1000/300*700 ms = 2.33 s
-        EstimateCase{"NoTotalNoEstimate", 0, 1000, 300, 0, -7},
-        EstimateCase{"NothingSentYet", 0, 1000, 0, 1000, -7},
-        EstimateCase{"AllSent", 0, 1000, 1000, 1000, 0},
-        EstimateCase{"MoreThanTheTotal", 0, 1000, 1500, 1000, 0},
-        EstimateCase{"TickCounterWraps", 0xFFFFFF00u, 0x100u, 512, 1024, 0},  // 512 ms elapsed: 0.512 s
-        EstimateCase{"TickCounterWrapsLonger", 0xFFFFF000u, 0x1000u, 1000, 2000, 8},
-        EstimateCase{"HugeOrderSlowStartIsClamped", 0, 4000000000u, 1, 6000000000ull,
-                     std::numeric_limits<qint32>::max()},
-        EstimateCase{"OrderAbove4GB", 0, 8192, 8589934592ull, 10737418240ull, 2}),
+    testing::Values(EstimateCase{"TruncatedTowardZero", 700, 0.3, 2}, // 2333 ms
+                    EstimateCase{"NoRateNoEstimate", 1000, 0, -1},
+                    EstimateCase{"AllSent", 0, 5, 0},
+                    EstimateCase{"CrawlingLinkIsClamped", 6000000000ull, 1e-6, std::numeric_limits<qint32>::max()},
+                    EstimateCase{"OrderAbove4GB", 10737418240ull, 1048576, 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the window's logic ----
@@ -129,6 +150,7 @@ TEST_F(SendingProgress, StatisticsStartAtConstruction)
 
 TEST_F(SendingProgress, TimeFieldChangesAtMostOncePerSecond)
 {
+    m_progress.SetFileCount(1, 100000);
     m_progress.SetBytesToSend(100000);
     for (int i = 1; i <= 20; ++i) {
         m_tick += 50;
@@ -138,7 +160,7 @@ TEST_F(SendingProgress, TimeFieldChangesAtMostOncePerSecond)
             EXPECT_EQ(m_view.time, "") << i;
         }
     }
-    // 1000 ms after construction: 20000 B in 1000 ms, 80000 B left.
+    // 19000 B in the 950 ms since the first notification, 80000 B left.
     EXPECT_EQ(m_view.time, "00:00:04");
     const int refreshes = m_view.refreshes;
     m_tick += 500;
@@ -152,8 +174,9 @@ TEST_F(SendingProgress, TimeFieldChangesAtMostOncePerSecond)
     EXPECT_EQ(m_progress.Stats().bytesSent, 22000u);
 }
 
-TEST_F(SendingProgress, WithoutATotalOrPastItTheTimeFieldNeverChanges)
+TEST_F(SendingProgress, WithoutATotalTheTimeFieldNeverChanges)
 {
+    m_progress.SetFileCount(1, 5500);
     for (int i = 0; i < 5; ++i) {
         m_tick += 1000;
         m_clock += 1000;
@@ -161,12 +184,52 @@ TEST_F(SendingProgress, WithoutATotalOrPastItTheTimeFieldNeverChanges)
     }
     EXPECT_EQ(m_view.time, "");
     EXPECT_EQ(m_progress.Stats().bytesSent, 5000u);
+}
 
-    m_progress.SetBytesToSend(5500);
-    m_tick += 1000;
-    m_clock += 1000;
-    Sent(1000); // 6000 of 5500
-    EXPECT_EQ(m_view.time, "");
+// Three minutes went into preparing the photos before the first byte; the
+// link then carries 10 kB/s. The time left is what that rate needs.
+TEST_F(SendingProgress, TheEstimateFollowsTheRecentRateNotTheTimeSpentPreparing)
+{
+    m_tick += 180000;
+    m_clock += 180000;
+    m_progress.SetFileCount(1, 1000000);
+    m_progress.SetBytesToSend(1000000);
+    for (int i = 0; i < 20; ++i) {
+        m_tick += 100;
+        m_clock += 100;
+        Sent(1000);
+    }
+    // 19000 B in 1900 ms: 10 B/ms, 980000 B left.
+    EXPECT_EQ(m_view.time, "00:01:38");
+
+    // The link slows to 2 kB/s: within a few seconds the estimate follows.
+    for (int i = 0; i < 60; ++i) {
+        m_tick += 100;
+        m_clock += 100;
+        Sent(200);
+    }
+    EXPECT_EQ(m_view.time, "00:08:04"); // 968800 B at 2 B/ms
+}
+
+TEST_F(SendingProgress, TheBarMovesByTheBytesOfTheFileUnderWay)
+{
+    m_progress.SetFileCount(2, 3000);
+    const quint64 start = m_progress.GetProgress();
+    m_progress.SetCurrentFile("1.jpg");
+    Sent(400);
+    Sent(300);
+    EXPECT_EQ(m_view.position, 700u);
+    EXPECT_EQ(m_progress.GetProgress(), 700u);
+    // The file's end is where the dispatch puts it, whatever the request's own bytes were.
+    m_progress.SetProgress(start + 1000, false);
+    EXPECT_EQ(m_view.position, 1000u);
+    // A failed attempt goes back to the file's start.
+    m_progress.SetCurrentFile("2.jpg");
+    Sent(1500);
+    m_progress.SetProgress(1000, true);
+    EXPECT_EQ(m_view.position, 1000u);
+    Sent(5000); // never past the end
+    EXPECT_EQ(m_view.position, 3000u);
 }
 
 TEST_F(SendingProgress, HoursMinutesSeconds)
@@ -242,6 +305,105 @@ TEST_F(SendingProgress, CancelAsksAndOnlyYesStopsForGood)
     box.answer = MsgResult::No;
     m_progress.OnCancelClicked();
     EXPECT_TRUE(m_progress.IsCancelled());
+}
+
+// ---- while a file goes ----
+
+// Takes one connection and never reads from it: an upload stalls once the
+// sockets' buffers are full, as on a slow home uplink.
+class StallingServer {
+public:
+    StallingServer()
+    {
+        m_listen = test::ListenOnLoopback(4, &m_port);
+        int small = 4096;
+        setsockopt(m_listen, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        m_thread = std::thread([this] {
+            m_client = accept(m_listen, nullptr, nullptr);
+            while (!m_stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+    }
+    ~StallingServer()
+    {
+        m_stop = true;
+        shutdown(m_listen, SHUT_RDWR);
+        close(m_listen);
+        m_thread.join();
+        if (m_client >= 0)
+            close(m_client);
+    }
+    int Port() const { return m_port; }
+
+private:
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<int> m_client{-1};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// The customer's side: every message the window lets run is a moment the
+// customer may act in; at the twentieth, "Anuluj" is pressed.
+class CustomerView : public FakeView {
+public:
+    void HandleOneMessage() override
+    {
+        FakeView::HandleOneMessage();
+        if (!clock.isValid())
+            clock.start();
+        else if (!progress || !progress->IsCancelled())
+            longestGap = std::max(longestGap, clock.restart());
+        if (messages == 20 && progress)
+            progress->OnCancelClicked();
+    }
+    TSendingProgress* progress = nullptr;
+    QElapsedTimer clock;
+    qint64 longestGap = 0;
+};
+
+TEST(SendingWait, TheWindowStaysAnswerableAndACancelledUploadIsGivenUpAtOnce)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("photo.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(24 * 1024 * 1024, 'x'));
+    file.close();
+    const TransferTimeouts before = CurrentTransferTimeouts();
+    TransferTimeouts shorter = before;
+    shorter.lowSpeedSeconds = 10;
+    SetTransferTimeoutsForTesting(shorter);
+
+    test::RecordingMessageBox box(MsgResult::Yes);
+    StallingServer server;
+    CustomerView view;
+    TSendingProgress progress(&view);
+    view.progress = &progress;
+    progress.Show();
+    progress.SetFileCount(1, quint64(file.size()));
+    THttpClient client;
+    client.SetStatusObserver(progress.StatusObserver());
+    client.AddParam("command", "SendOrderFile");
+    client.AddParam("orderfile", file.fileName(), true);
+    ASSERT_TRUE(client.Open(QStringLiteral("http://127.0.0.1:%1/zv.php").arg(server.Port())));
+    QElapsedTimer sending;
+    sending.start();
+    EXPECT_FALSE(client.Send());
+    EXPECT_LT(sending.elapsed(), 5000) << "given up when the customer said so, not at the time limit";
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].title, "Przerwanie wysyłania");
+    EXPECT_TRUE(progress.IsCancelled());
+    EXPECT_LT(view.longestGap, 1000) << "the window went unanswered while the file stalled";
+    EXPECT_GT(view.position, 0u) << "the bar moves while the file goes";
+
+    // What the progress does not count still goes out: the order's cancel.
+    test::CaptureServer capture;
+    THttpClient other;
+    other.AddParam("command", "CancelNewOrder");
+    ASSERT_TRUE(other.Open(QStringLiteral("http://127.0.0.1:%1/zv.php").arg(capture.Port())));
+    EXPECT_TRUE(other.Send());
+    progress.Hide();
+    SetTransferTimeoutsForTesting(before);
 }
 
 // ---- the dispatcher ----

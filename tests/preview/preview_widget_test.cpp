@@ -124,6 +124,40 @@ TEST_F(PreviewTest, PanFollowsTheMouseWhenZoomed)
     EXPECT_GT(m_preview.Transform().Target().center().x(), before.x());
 }
 
+// The small picture of an order summary line (140 px): every label whole,
+// none over another, the orientations still there to choose.
+struct LabelWidthCase {
+    const char *name;
+    int width;
+    bool oneRow;
+};
+void PrintTo(const LabelWidthCase &c, std::ostream *os) { *os << c.name; }
+
+class PreviewLabels : public PreviewTest, public ::testing::WithParamInterface<LabelWidthCase> {};
+
+TEST_P(PreviewLabels, EachLabelIsWholeAndNoneCoversAnother)
+{
+    m_preview.resize(GetParam().width, GetParam().width);
+    m_preview.SetMargins(2);
+    m_preview.SetPhoto(m_item.get(), true);
+    m_preview.StartCrop(0);
+    const QMap<int, QRect> labels = m_preview.LabelMap();
+    EXPECT_EQ(labels.keys(), (QList<int>{0 * 65536 + 1, 2, 3, 2 * 65536 + 1}));
+    const QList<QRect> rects = labels.values();
+    for (int i = 0; i < rects.size(); ++i) {
+        EXPECT_TRUE(m_preview.rect().contains(rects[i])) << labels.keys()[i];
+        for (int j = i + 1; j < rects.size(); ++j)
+            EXPECT_FALSE(rects[i].intersects(rects[j])) << labels.keys()[i] << " over " << labels.keys()[j];
+    }
+    EXPECT_EQ(labels[2].top() == labels[0 * 65536 + 1].top(), GetParam().oneRow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, PreviewLabels,
+                         ::testing::Values(LabelWidthCase{"SummaryLine", 140, false},
+                                           LabelWidthCase{"Narrow", 260, false},
+                                           LabelWidthCase{"MainPreview", 800, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(PreviewTest, CropModeShowsTheDefaultCropAndZoomingLeavesIt)
 {
     m_preview.SetPhoto(m_item.get(), true);
