@@ -217,7 +217,7 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
     emit events.mainWindowVisibilityRequested(false);
     progress->Show();
 
-    const QString temp = GetProgramFolder() + QStringLiteral("__temp__");
+    const QString temp = GetWorkFolder() + QStringLiteral("__temp__");
     Prepare(connector, *progress, number, temp);
 
     TFileOperations files;
