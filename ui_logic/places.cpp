@@ -59,7 +59,10 @@ QList<TPlace> ListPlaces(const TPlaceSources &sources)
     QList<TPlace> media;
     for (const TMountedVolume &volume : sources.volumes) {
         const QString root = Clean(volume.rootPath);
-        if (!IsRemovableMount(root, sources.user))
+        static const QStringList kInMemory{QStringLiteral("tmpfs"), QStringLiteral("ramfs"),
+                                           QStringLiteral("devtmpfs"), QStringLiteral("overlay"),
+                                           QStringLiteral("proc"), QStringLiteral("sysfs")};
+        if (!IsRemovableMount(root, sources.user) || kInMemory.contains(volume.type))
             continue;
         // A medium mounted twice (a bind mount) is one place.
         if (std::any_of(media.cbegin(), media.cend(), [&](const TPlace &p) { return p.path == root; }))
@@ -80,7 +83,7 @@ QList<TMountedVolume> SystemVolumes()
     QList<TMountedVolume> volumes;
     for (const QStorageInfo &storage : QStorageInfo::mountedVolumes())
         if (storage.isValid())
-            volumes.append({storage.rootPath(), storage.name()});
+            volumes.append({storage.rootPath(), storage.name(), QString::fromLatin1(storage.fileSystemType())});
     return volumes;
 }
 

@@ -7,11 +7,12 @@
 
 namespace zv {
 
-// A file system mounted somewhere: its root folder and its label (empty
-// when the medium has none).
+// A file system mounted somewhere: its root folder, its label (empty when
+// the medium has none) and its type ("vfat", "exfat", "tmpfs" ...).
 struct TMountedVolume {
     QString rootPath;
     QString label;
+    QString type;
 };
 
 // Where the folder tree's places come from: folders that exist (empty when
@@ -36,7 +37,8 @@ struct TPlace {
 // The places in the order the tree shows them: "Obrazy", "Katalog domowy",
 // "Pulpit", the removable media (by name), "System plików". A folder that
 // is absent, or that is the home folder again (an unset pictures or desktop
-// folder), gives no place.
+// folder), gives no place; nor does a file system held in memory (tmpfs and
+// the like), which no card or phone is.
 QList<TPlace> ListPlaces(const TPlaceSources &sources);
 
 // A medium the user plugged in: a mount below /media/<user>,

@@ -129,7 +129,10 @@ protected:
         return rows;
     }
     // The card is mounted where a desktop mounts it, its folders in the test's.
-    void PlugCard(const QString &label) { m_volumes = {{QStringLiteral("/media/ala/") + label, label}}; }
+    void PlugCard(const QString &label)
+    {
+        m_volumes = {{QStringLiteral("/media/ala/") + label, label, QStringLiteral("vfat")}};
+    }
 
     QTemporaryDir m_root;
     QList<TMountedVolume> m_volumes;
@@ -200,7 +203,7 @@ TEST_F(FolderTree, ACardAppearsAndGoesWithinTwoSeconds)
 
 TEST_F(FolderTree, TakingAwayTheShownCardSaysSoAndChoosesNoOtherFolder)
 {
-    m_volumes = {{QStringLiteral("/mnt/karta"), QStringLiteral("CANON")}};
+    m_volumes = {{QStringLiteral("/mnt/karta"), QStringLiteral("CANON"), QStringLiteral("exfat")}};
     m_bar.RefreshPlaces();
     ASSERT_TRUE(TopRows().contains(QStringLiteral("CANON")));
     m_bar.show();

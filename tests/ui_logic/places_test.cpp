@@ -45,25 +45,28 @@ TPlace Medium(const char *name, const char *path)
 }
 
 // A mount table as a desktop has it: the system's own file systems beside
-// the media the user plugged in.
+// the media the user plugged in (a card, a stick, a phone through MTP) and a
+// memory disk, which is no medium.
 const QList<TMountedVolume> kDesktopMounts{
-    {QStringLiteral("/"), QStringLiteral("debian")},
-    {QStringLiteral("/boot/efi"), QString()},
-    {QStringLiteral("/home"), QString()},
-    {QStringLiteral("/run/user/1000"), QString()},
-    {QStringLiteral("/media/ala/NIKON D750"), QStringLiteral("NIKON D750")},
-    {QStringLiteral("/run/media/ala/3A1F-09BC"), QString()},
-    {QStringLiteral("/mnt/aparat"), QStringLiteral("Canon")},
-    {QStringLiteral("/media/ola/PENDRIVE"), QStringLiteral("PENDRIVE")},
-    {QStringLiteral("/media/ala"), QString()},
-    {QStringLiteral("/mnt"), QString()},
-    {QStringLiteral("/media/ala/NIKON D750/"), QStringLiteral("NIKON D750")},
+    {QStringLiteral("/"), QStringLiteral("debian"), QStringLiteral("ext4")},
+    {QStringLiteral("/boot/efi"), QString(), QStringLiteral("vfat")},
+    {QStringLiteral("/home"), QString(), QStringLiteral("ext4")},
+    {QStringLiteral("/run/user/1000"), QString(), QStringLiteral("tmpfs")},
+    {QStringLiteral("/media/ala/NIKON D750"), QStringLiteral("NIKON D750"), QStringLiteral("exfat")},
+    {QStringLiteral("/run/media/ala/3A1F-09BC"), QString(), QStringLiteral("vfat")},
+    {QStringLiteral("/mnt/aparat"), QStringLiteral("Canon"), QStringLiteral("fuse.jmtpfs")},
+    {QStringLiteral("/media/ola/PENDRIVE"), QStringLiteral("PENDRIVE"), QStringLiteral("vfat")},
+    {QStringLiteral("/media/ala"), QString(), QStringLiteral("tmpfs")},
+    {QStringLiteral("/mnt"), QString(), QStringLiteral("ext4")},
+    {QStringLiteral("/mnt/ramdisk"), QString(), QStringLiteral("tmpfs")},
+    {QStringLiteral("/media/ala/NIKON D750/"), QStringLiteral("NIKON D750"), QStringLiteral("exfat")},
 };
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlacesTable,
     ::testing::Values(
-        PlacesCase{"NoMedia", Sources({{QStringLiteral("/"), {}}}), {kPictures, kHome, kDesktop, kRoot}},
+        PlacesCase{"NoMedia", Sources({{QStringLiteral("/"), {}, QStringLiteral("ext4")}}),
+                   {kPictures, kHome, kDesktop, kRoot}},
         PlacesCase{"MediaOfThisUserByLabelSortedBeforeTheFileSystem",
                    Sources(kDesktopMounts),
                    {kPictures, kHome, kDesktop, Medium("3A1F-09BC", "/run/media/ala/3A1F-09BC"),
@@ -77,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {kHome, kRoot}},
         PlacesCase{"WithoutAUserNameOnlyMnt",
                    {QString(), QString(), QString(), QString(),
-                    {{QStringLiteral("/media//DCIM"), QStringLiteral("X")}, {QStringLiteral("/mnt/usb"), {}}}},
+                    {{QStringLiteral("/media//DCIM"), QStringLiteral("X"), QStringLiteral("vfat")},
+                     {QStringLiteral("/mnt/usb"), {}, QStringLiteral("exfat")}}},
                    {Medium("usb", "/mnt/usb"), kRoot}}),
     [](const ::testing::TestParamInfo<PlacesCase> &info) { return std::string(info.param.name); });
 
