@@ -23,7 +23,7 @@ namespace zvm {
 // PNG, and JPEGs the fast decoder refuses). Blank: a new black bitmap whose
 // pixels are made on first need, so a picture drawn over all of it never
 // holds a black one beside it.
-// Heif: HEIC/HEIF through libheif.
+// Heif: HEIC/HEIF and AVIF through libheif.
 enum class SourceKind { None, Jpeg, Other, Heif, Blank };
 
 // The pixel budget. No camera or scanner of today makes a larger picture
@@ -199,7 +199,7 @@ private:
 };
 void ReadMetadata(const uchar *data, qsizetype size, ZvBitmap *bitmap);
 
-// HEIC/HEIF (heif.cpp): the file kind, its size and EXIF from the header
+// HEIC/HEIF and AVIF (heif.cpp), whatever libheif's decoders read: the file kind, its size and EXIF from the header
 // (refused beyond the budget before decoding), the pixels on white.
 bool IsHeifData(const uchar *data, qint64 size);
 ZvStatus OpenHeif(const uchar *data, qsizetype size, ZvBitmap *bitmap);

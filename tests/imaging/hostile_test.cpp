@@ -330,6 +330,14 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"PngSeeThroughPrintsOnWhite", "drawing.png",
                     [](const QString &p) { return HalfTransparent(640, 480).save(p, "png"); }, true, {640, 480},
                     qRgb(255, 255, 255)},
+        // Debian's heif-enc cannot write AVIF; ImageMagick writes it through libheif.
+        HostileCase{"Avif", "web.avif",
+                    [](const QString &p) {
+                        const QString source = p + QStringLiteral(".png");
+                        return test::Filled(640, 480, QColor(kOrange)).save(source, "png") &&
+                               RunTool("convert", {source, QStringLiteral("-quality"), QStringLiteral("90"), p});
+                    },
+                    true, {640, 480}, kOrange},
         HostileCase{"HeicBomb", "bomb.heic", [](const QString &p) { return HeicClaiming(p, 60000, 60000); }, false,
                     {}, 0},
         HostileCase{"PngBomb", "bomb.png", [](const QString &p) { return PngClaiming(p, 60000, 60000); }, false, {},
