@@ -14,6 +14,15 @@ TCommandLineInfo TCommandLineInfo::Parse(const QStringList& arguments)
     TCommandLineInfo info;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--folder")) {
+            if (i + 1 < arguments.size())
+                info.folder = arguments.at(++i);
+            continue;
+        }
+        if (argument.startsWith(QLatin1String("--folder="))) {
+            info.folder = argument.mid(9);
+            continue;
+        }
         const bool isSwitch = argument.startsWith(QLatin1Char('/')) || argument.startsWith(QLatin1Char('-'));
         if (isSwitch && argument.mid(1) == QLatin1String("v"))
             info.versionRequested = true;
@@ -52,7 +61,7 @@ std::int32_t InitializeApp(CAppHost* app, QString* newLibraryPath, const QString
         return -1; // the launcher installs the new library and calls again
     }
 
-    app->AddDocTemplate(std::make_unique<TZelvioDocTemplate>());
+    app->AddDocTemplate(std::make_unique<TZelvioDocTemplate>(commandLine.folder));
     return 1;
 }
 

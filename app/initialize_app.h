@@ -11,9 +11,13 @@ namespace zv {
 // The command line as the library reads it.
 struct TCommandLineInfo {
     bool versionRequested = false;
+    // The folder (or photo, standing for its folder) to open first, as given.
+    QString folder;
 
     // A switch (introduced by "/" or "-") whose text is exactly "v" asks for
-    // the version box; every other argument, file names included, is ignored.
+    // the version box; "--folder DIR" (or "--folder=DIR") names the folder to
+    // open first, so that the demo and a file manager's "Open with" show
+    // their photos at once. Every other argument is ignored.
     static TCommandLineInfo Parse(const QStringList& arguments);
 };
 

@@ -16,6 +16,8 @@
 #include "net/server_connector.h"
 #include "order/incomplete_orders.h"
 #include "order/zelvio_doc.h"
+#include "photos/thumbs_array.h"
+#include "ui_logic/places.h"
 #include "xml/xml_node.h"
 
 #include <QAction>
@@ -52,6 +54,7 @@ constexpr int kPreview = 32787;
 constexpr int kAbout = 57664;
 constexpr int kAppExit = 57665;
 constexpr int kClientData = 32869;
+constexpr int kMediumRemoved = 34008;
 constexpr int kOrderHistory = 32868;
 constexpr int kHelp = 32790;
 constexpr int kLanguage = 32793;
@@ -179,11 +182,15 @@ TMainFrame::TMainFrame(TZelvioDoc* doc, QWidget* parent)
     statusBar()->setObjectName(QStringLiteral("statusbar"));
     m_folderView->AddToolBarActions(m_actions->Actions({kFolderTree, kSelectAll, kSelectNone, kAddToOrder}));
     m_folderView->SetPriceList(&m_doc->priceList());
+    m_folderView->Grid()->SetExtensions(PictureExtensionsFrom(Settings().PictureExtensions()));
 
     connect(m_tree, &TDirTreeBar::folderChosen, this, [this](const QString& path) {
         m_controller->ShowFolder(path);
+        Settings().SetLastFolder(path);
         UpdateCommandUI();
     });
+    connect(m_tree, &TDirTreeBar::mediumRemoved, this,
+            [this](const QString& name, const QString&) { mediumRemoved(name); });
     connect(m_tree, &QDockWidget::visibilityChanged, this, [this] { UpdateCommandUI(); });
 
     connect(&m_doc->events(), &TOrderEvents::loginChanged, this, &TMainFrame::UpdateTitle);
@@ -297,6 +304,23 @@ void TMainFrame::InitialUpdate(const TViewStart& start)
 {
     m_folderView->SetPriceList(&m_doc->priceList());
     m_view->OnInitialUpdate(start);
+    UpdateCommandUI();
+}
+
+void TMainFrame::OpenFirstFolder(const QString& requested)
+{
+    const TPlaceSources places = SystemPlaceSources();
+    const QString folder = FirstFolder(requested, Settings().LastFolder(), places.pictures, places.home);
+    if (!m_tree->SetCurrentFolder(folder))
+        m_controller->ShowFolder(folder);
+}
+
+void TMainFrame::mediumRemoved(const QString& name)
+{
+    // The order keeps its photos from the medium; sending reports them
+    // missing if the medium is still away then.
+    m_controller->ShowFolder(QString());
+    m_folderView->Grid()->SetEmptyText(LoadString(kMediumRemoved, {name}));
     UpdateCommandUI();
 }
 

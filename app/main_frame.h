@@ -53,6 +53,11 @@ public:
     // After the document's start of work.
     void InitialUpdate(const TViewStart& start);
 
+    // The folder view's first folder (see FirstFolder): requested (from the
+    // command line, may be empty), else the last one shown, else "Obrazy",
+    // else the home folder; chosen in the folder tree.
+    void OpenFirstFolder(const QString& requested);
+
     // "Zelvio [Nowy użytkownik]" without a login, "Zelvio [Użytkownik: <login>]" with one.
     void UpdateTitle(const QString& login);
 
@@ -89,6 +94,7 @@ private:
     void splitPanes();
     void storeWindowState();
     void offerSavedOrder();
+    void mediumRemoved(const QString& name);
 
     TZelvioDoc* m_doc = nullptr;
     std::unique_ptr<TZelvioDoc> m_ownDoc;

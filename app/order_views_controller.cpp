@@ -2,6 +2,8 @@
 
 #include "base/message_box.h"
 #include "base/string_table.h"
+#include "imaging/image.h"
+#include "imaging/imaging_library.h"
 #include "order/zelvio_doc.h"
 #include "photos/thumbs_array.h"
 
@@ -14,9 +16,13 @@ namespace {
 
 constexpr int kUnreadablePicture = 32882;
 
-// A file the laboratory could print: something the image readers know.
+// A file the laboratory could print: one the imaging module opens, its size
+// within the budget (HEIC included, which Qt's readers do not know); without
+// the module, one of Qt's readers knows.
 bool IsReadablePicture(const QString& path)
 {
+    if (IsImagingLibraryLoaded())
+        return IsDecodable(path);
     QImageReader reader(path);
     return reader.canRead() && reader.size().isValid() && !reader.size().isEmpty();
 }
@@ -130,9 +136,19 @@ void TOrderViewsController::AddSelectedToOrder()
     if (!m_doc.priceList().IsValidIndex(format))
         return;
     QStringList paths;
-    for (TThumbData* photo : m_views->FolderSelection())
-        if (photo)
+    QStringList refused;
+    for (TThumbData* photo : m_views->FolderSelection()) {
+        if (!photo)
+            continue;
+        // Decoded for its thumbnail and found to be no picture (the header
+        // promised one): the laboratory could not print it either.
+        if (IsImagingLibraryLoaded() && photo->Loaded && photo->Ready && photo->Width <= 0 &&
+            !m_doc.photos().Find(photo->WorkPath))
+            refused << photo->DisplayName;
+        else
             paths << photo->WorkPath;
+    }
+    warnRefused(refused);
     AddFiles(paths, format);
 }
 

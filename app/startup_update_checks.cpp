@@ -203,6 +203,12 @@ void TServerWaitScope::HideNotice()
 
 bool RunStartupUpdateChecks(QString& newLibraryPath)
 {
+    // A package's program is updated by the package manager: nothing of
+    // the program's may be replaced behind its back.
+    if (!ProgramFolderWritable()) {
+        qInfo().noquote() << "update: the program folder is read-only, updates are off";
+        return false;
+    }
     TServerWaitScope wait;
     TServerConnector connector;
     if (qEnvironmentVariableIsEmpty(kSkipUpdateVariable)) {

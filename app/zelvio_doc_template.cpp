@@ -10,7 +10,11 @@
 
 namespace zv {
 
-TZelvioDocTemplate::TZelvioDocTemplate() : m_dialogFactory(std::make_unique<TWindowDialogFactory>()) {}
+TZelvioDocTemplate::TZelvioDocTemplate(const QString& firstFolder)
+    : m_firstFolder(firstFolder)
+    , m_dialogFactory(std::make_unique<TWindowDialogFactory>())
+{
+}
 
 TZelvioDocTemplate::~TZelvioDocTemplate()
 {
@@ -53,6 +57,7 @@ bool TZelvioDocTemplate::OpenNewDocument()
     m_serverWait = std::make_unique<TServerWaitScope>(TServerWaitScope::Kind::Painting);
     m_dialogFactory->SetParent(m_frame.get());
     m_frame->InitialUpdate(TMainFrame::ReadViewStart());
+    m_frame->OpenFirstFolder(m_firstFolder);
     m_frame->UpdateTitle(m_doc->Login());
     return true;
 }

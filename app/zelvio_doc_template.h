@@ -2,6 +2,8 @@
 
 #include "app/app_host.h"
 
+#include <QString>
+
 #include <memory>
 
 namespace zv {
@@ -15,13 +17,15 @@ class TZelvioDoc;
 // and its main window.
 class TZelvioDocTemplate final : public CDocTemplate {
 public:
-    TZelvioDocTemplate();
+    // firstFolder: the folder asked for on the command line (may be empty).
+    explicit TZelvioDocTemplate(const QString& firstFolder = {});
     ~TZelvioDocTemplate() override;
 
     bool OpenNewDocument() override;
     QWidget* MainWindow() const override;
 
 private:
+    QString m_firstFolder;
     std::unique_ptr<TWindowDialogFactory> m_dialogFactory;
     // The document outlives its window: the frame is destroyed first.
     std::unique_ptr<TZelvioDoc> m_doc;

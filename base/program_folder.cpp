@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <unistd.h>
 
 namespace zv {
 
@@ -32,6 +35,47 @@ QString GetProgramFolder()
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
+}
+
+bool IsProgramFolderWritable(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    if (clean.isEmpty() || clean == QLatin1String("/usr") || clean.startsWith(QLatin1String("/usr/")))
+        return false;
+    return ::access(QFile::encodeName(clean).constData(), W_OK) == 0;
+}
+
+bool ProgramFolderWritable()
+{
+    return IsProgramFolderWritable(GetProgramFolder());
+}
+
+namespace {
+
+QString UserFolder(const char* variable, const QString& fallback)
+{
+    QString base = qEnvironmentVariable(variable);
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = fallback;
+    const QString folder = QDir::cleanPath(base) + QStringLiteral("/zelvio/");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+} // namespace
+
+QString GetLogFolder()
+{
+    if (ProgramFolderWritable())
+        return GetProgramFolder();
+    return UserFolder("XDG_STATE_HOME", QDir::homePath() + QStringLiteral("/.local/state"));
+}
+
+QString GetWorkFolder()
+{
+    if (ProgramFolderWritable())
+        return GetProgramFolder();
+    return UserFolder("XDG_CACHE_HOME", QDir::homePath() + QStringLiteral("/.cache"));
 }
 
 } // namespace zv

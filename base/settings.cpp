@@ -15,6 +15,8 @@ constexpr char kLastUser[] = "Settings/lastuser";
 constexpr char kLastPass[] = "Settings/lastpass";
 constexpr char kLastPCode[] = "Settings/lastpcode";
 constexpr char kDefVisiblePanel[] = "Settings/defvisiblepanel";
+constexpr char kLastFolder[] = "Settings/lastfolder";
+constexpr char kExtensions[] = "Settings/extensions";
 constexpr char kLanguage[] = "General/Language";
 constexpr char kBarState[] = "BarState/Layout";
 
@@ -108,6 +110,33 @@ int Settings::DefVisiblePanel() const
 void Settings::SetDefVisiblePanel(int panel)
 {
     m_settings->setValue(QLatin1String(kDefVisiblePanel), panel);
+}
+
+QString Settings::LastFolder() const
+{
+    const QVariant v = m_settings->value(QLatin1String(kLastFolder));
+    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+}
+
+void Settings::SetLastFolder(const QString& path)
+{
+    m_settings->setValue(QLatin1String(kLastFolder), path);
+}
+
+std::optional<QStringList> Settings::PictureExtensions() const
+{
+    const QVariant v = m_settings->value(QLatin1String(kExtensions));
+    if (v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    QStringList extensions;
+    for (const QString& extension : v.toString().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        extensions << extension.trimmed().toLower();
+    return extensions;
+}
+
+void Settings::SetPictureExtensions(const QStringList& extensions)
+{
+    m_settings->setValue(QLatin1String(kExtensions), extensions.join(QLatin1Char(';')));
 }
 
 int Settings::Language() const

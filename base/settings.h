@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -44,6 +45,16 @@ public:
     // "Settings" / "defvisiblepanel": 1 photo preview (default), 2 order contents.
     int DefVisiblePanel() const;
     void SetDefVisiblePanel(int panel);
+
+    // "Settings" / "lastfolder": the folder the folder view showed last;
+    // empty by default.
+    QString LastFolder() const;
+    void SetLastFolder(const QString& path);
+
+    // "Settings" / "extensions": the picture extensions the folder view
+    // lists, separated by ";"; nothing when unset.
+    std::optional<QStringList> PictureExtensions() const;
+    void SetPictureExtensions(const QStringList& extensions);
 
     // "General" / "Language": 0 (default) or 1.
     int Language() const;

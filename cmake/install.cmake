@@ -1,6 +1,7 @@
 # Installing Zelvio like a desktop program of one user:
 #   cmake --install build                  -> ~/.local
 #   cmake --install build --prefix DIR     -> DIR
+# or as a Debian package (cmake/package.cmake): cpack -G DEB in build/.
 # The launcher, libqrb.so and the imaging module go into one folder the user
 # can write (the launcher loads the others from its own folder only, and
 # keeps error.log, updates and its temporary files there); a link in bin/,
@@ -26,6 +27,8 @@ install(TARGETS qrb zvimaging
 
 install(FILES resources/desktop/zelvio.svg
   DESTINATION share/icons/hicolor/scalable/apps)
+install(FILES resources/desktop/pl.tevaro.zelvio.metainfo.xml
+  DESTINATION share/metainfo)
 
 # The menu entry names the launcher by absolute path, and the link in bin/
 # points at it; both follow the prefix given at install time.

@@ -2,15 +2,21 @@
 
 #include "base/string_table.h"
 
+#include <QApplication>
 #include <QDir>
-#include <QFileSystemModel>
+#include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPersistentModelIndex>
 #include <QProgressBar>
+#include <QStandardItemModel>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace zv {
 
@@ -18,9 +24,47 @@ namespace {
 constexpr int kTitle = 32822;
 constexpr int kLoading = 32805;
 constexpr int kLoadingTimeoutMs = 15000;
+// Media come and go while the program runs; two seconds is the promise.
+constexpr int kPlacesPollMs = 1000;
+
+constexpr int kPathRole = Qt::UserRole + 1;
+constexpr int kPlaceholderRole = Qt::UserRole + 2;
+constexpr int kKindRole = Qt::UserRole + 3;
+
+// The sub-folders of a folder by name, as a person sorts them; hidden ones
+// left out like a file manager does.
+QStringList ListSubfolders(const QString &path)
+{
+    QDir dir(path);
+    return dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+}
+
+QString Join(const QString &folder, const QString &name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QIcon PlaceIcon(TPlace::Kind kind)
+{
+    QStyle *style = QApplication::style();
+    switch (kind) {
+    case TPlace::Kind::Pictures:
+        return QIcon::fromTheme(QStringLiteral("folder-pictures"), style->standardIcon(QStyle::SP_DirIcon));
+    case TPlace::Kind::Home:
+        return QIcon::fromTheme(QStringLiteral("user-home"), style->standardIcon(QStyle::SP_DirHomeIcon));
+    case TPlace::Kind::Desktop:
+        return QIcon::fromTheme(QStringLiteral("user-desktop"), style->standardIcon(QStyle::SP_DesktopIcon));
+    case TPlace::Kind::Medium:
+        return QIcon::fromTheme(QStringLiteral("drive-removable-media"), style->standardIcon(QStyle::SP_DriveFDIcon));
+    case TPlace::Kind::FileSystem:
+        break;
+    }
+    return QIcon::fromTheme(QStringLiteral("drive-harddisk"), style->standardIcon(QStyle::SP_DriveHDIcon));
+}
+
 } // namespace
 
-TDirTreeBar::TDirTreeBar(QWidget *parent) : QDockWidget(LoadString(kTitle), parent)
+TDirTreeBar::TDirTreeBar(QWidget *parent) : QDockWidget(LoadString(kTitle), parent), m_source(SystemPlaceSources)
 {
     setObjectName(QStringLiteral("123"));
     setAllowedAreas(Qt::AllDockWidgetAreas);
@@ -31,16 +75,13 @@ TDirTreeBar::TDirTreeBar(QWidget *parent) : QDockWidget(LoadString(kTitle), pare
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    m_model = new QFileSystemModel(this);
-    m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    m_model->setReadOnly(true);
+    m_model = new QStandardItemModel(this);
     m_tree = new QTreeView(body);
     m_tree->setObjectName(QStringLiteral("dirTree"));
     m_tree->setModel(m_model);
-    for (int column = 1; column < m_model->columnCount(); ++column)
-        m_tree->hideColumn(column);
     m_tree->setHeaderHidden(true);
     m_tree->setUniformRowHeights(true);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(m_tree, 1);
 
@@ -59,47 +100,188 @@ TDirTreeBar::TDirTreeBar(QWidget *parent) : QDockWidget(LoadString(kTitle), pare
     layout->addWidget(m_busy);
     setWidget(body);
 
-    connect(m_model, &QFileSystemModel::directoryLoaded, this, &TDirTreeBar::BranchLoaded);
-    connect(m_tree, &QTreeView::expanded, this,
-            [this](const QModelIndex &index) {
-                // A branch read before has its rows already.
-                if (m_model->rowCount(index) == 0 && m_model->hasChildren(index))
-                    BranchRequested(m_model->filePath(index));
-            });
+    connect(m_tree, &QTreeView::expanded, this, &TDirTreeBar::Expanded);
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
-                if (current.isValid())
-                    emit folderChosen(m_model->filePath(current));
+                if (!m_quiet && current.isValid() && !current.data(kPlaceholderRole).toBool())
+                    emit folderChosen(current.data(kPathRole).toString());
             });
 
-    BranchRequested(QDir::rootPath());
-    m_model->setRootPath(QDir::rootPath());
-    const QModelIndex home = m_model->index(QDir::homePath());
-    m_tree->expand(home.parent());
-    m_tree->scrollTo(home);
+    RefreshPlaces();
+    m_poll = new QTimer(this);
+    m_poll->setInterval(kPlacesPollMs);
+    connect(m_poll, &QTimer::timeout, this, &TDirTreeBar::RefreshPlaces);
+    m_poll->start();
 }
 
-void TDirTreeBar::SetCurrentFolder(const QString &path)
+void TDirTreeBar::SetPlaceSource(std::function<TPlaceSources()> source)
 {
-    const QModelIndex index = m_model->index(path);
-    if (!index.isValid())
+    m_source = std::move(source);
+    RefreshPlaces();
+}
+
+QList<TPlace> TDirTreeBar::Places() const
+{
+    return m_places;
+}
+
+QStandardItem *TDirTreeBar::MakeFolderItem(const QString &name, const QString &path) const
+{
+    auto *item = new QStandardItem(QApplication::style()->standardIcon(QStyle::SP_DirIcon), name);
+    item->setData(path, kPathRole);
+    item->setEditable(false);
+    // Whether it has sub-folders is found out when it is opened: reading
+    // every folder shown to draw its arrow would cost a listing each.
+    auto *placeholder = new QStandardItem(LoadString(kLoading));
+    placeholder->setData(true, kPlaceholderRole);
+    placeholder->setEditable(false);
+    placeholder->setSelectable(false);
+    item->appendRow(placeholder);
+    return item;
+}
+
+QStandardItem *TDirTreeBar::MakePlaceItem(const TPlace &place) const
+{
+    QStandardItem *item = MakeFolderItem(place.name, place.path);
+    item->setIcon(PlaceIcon(place.kind));
+    item->setData(int(place.kind), kKindRole);
+    item->setToolTip(place.path);
+    return item;
+}
+
+bool TDirTreeBar::HasPlaceholder(const QStandardItem *item)
+{
+    return item && item->rowCount() == 1 && item->child(0)->data(kPlaceholderRole).toBool();
+}
+
+void TDirTreeBar::RefreshPlaces()
+{
+    const QList<TPlace> places = ListPlaces(m_source());
+    if (places == m_places)
         return;
-    m_tree->setCurrentIndex(index);
-    m_tree->scrollTo(index);
+    const QString current = CurrentFolder();
+    QString goneName;
+    QString gonePath;
+    // Rows of places still there stay as they are, with their open branches.
+    for (int row = m_model->rowCount() - 1; row >= 0; --row) {
+        const TPlace &old = m_places.at(row);
+        if (places.contains(old))
+            continue;
+        if (!current.isEmpty() && old.kind == TPlace::Kind::Medium &&
+            (current == old.path || current.startsWith(Join(old.path, QString())))) {
+            goneName = old.name;
+            gonePath = old.path;
+        }
+        m_quiet = true; // the tree's next row is no folder the user chose
+        m_model->removeRow(row);
+        m_places.removeAt(row);
+        m_quiet = false;
+    }
+    for (int row = 0; row < places.size(); ++row) {
+        if (row < m_places.size() && m_places.at(row) == places.at(row))
+            continue;
+        m_model->insertRow(row, MakePlaceItem(places.at(row)));
+        m_places.insert(row, places.at(row));
+    }
+    if (!gonePath.isEmpty()) {
+        m_quiet = true;
+        m_tree->selectionModel()->clear();
+        m_tree->setCurrentIndex(QModelIndex());
+        m_quiet = false;
+        emit mediumRemoved(goneName, gonePath);
+    }
+}
+
+void TDirTreeBar::Fill(QStandardItem *item, const QStringList &names)
+{
+    if (!HasPlaceholder(item))
+        return;
+    const QString folder = item->data(kPathRole).toString();
+    QList<QStandardItem *> children;
+    for (const QString &name : names)
+        children.append(MakeFolderItem(name, Join(folder, name)));
+    item->removeRow(0);
+    for (QStandardItem *child : children)
+        item->appendRow(child);
+}
+
+void TDirTreeBar::FillNow(QStandardItem *item)
+{
+    if (HasPlaceholder(item))
+        Fill(item, ListSubfolders(item->data(kPathRole).toString()));
+}
+
+void TDirTreeBar::Expanded(const QModelIndex &index)
+{
+    QStandardItem *item = m_model->itemFromIndex(index);
+    if (!HasPlaceholder(item))
+        return;
+    const QString path = item->data(kPathRole).toString();
+    if (m_pending.contains(path))
+        return;
+    // A slow card or a network folder must not stop the window.
+    BranchRequested(path);
+    auto *watcher = new QFutureWatcher<QStringList>(this);
+    const QPersistentModelIndex target(index);
+    connect(watcher, &QFutureWatcher<QStringList>::finished, this, [this, watcher, target, path] {
+        watcher->deleteLater();
+        if (target.isValid())
+            Fill(m_model->itemFromIndex(target), watcher->result());
+        BranchLoaded(path);
+    });
+    watcher->setFuture(QtConcurrent::run(ListSubfolders, path));
+}
+
+bool TDirTreeBar::SetCurrentFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isDir())
+        return false;
+    const QString folder = QDir::cleanPath(info.absoluteFilePath());
+    // The place that holds it most closely: a photo in Pictures opens under
+    // "Obrazy", not under "Katalog domowy".
+    int best = -1;
+    for (int row = 0; row < m_places.size(); ++row) {
+        const QString &root = m_places.at(row).path;
+        if ((folder == root || folder.startsWith(Join(root, QString()))) &&
+            (best < 0 || root.size() > m_places.at(best).path.size()))
+            best = row;
+    }
+    if (best < 0)
+        return false;
+    QStandardItem *item = m_model->item(best);
+    const QString rest = folder.mid(m_places.at(best).path.size());
+    for (const QString &name : rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        FillNow(item);
+        QStandardItem *next = nullptr;
+        for (int row = 0; row < item->rowCount() && !next; ++row)
+            if (item->child(row)->text() == name)
+                next = item->child(row);
+        if (!next) {
+            // A hidden folder, or one made since the branch was read.
+            next = MakeFolderItem(name, Join(item->data(kPathRole).toString(), name));
+            item->appendRow(next);
+        }
+        m_tree->expand(item->index());
+        item = next;
+    }
+    m_tree->setCurrentIndex(item->index());
+    m_tree->scrollTo(item->index());
+    return true;
 }
 
 QString TDirTreeBar::CurrentFolder() const
 {
     const QModelIndex current = m_tree->currentIndex();
-    return current.isValid() ? m_model->filePath(current) : QString();
+    return current.isValid() ? current.data(kPathRole).toString() : QString();
 }
 
 void TDirTreeBar::BranchRequested(const QString &path)
 {
     m_pending.insert(path);
     m_busy->show();
-    // A branch the model never reports (a folder gone meanwhile) must not
-    // leave the mark up for good.
+    // A listing that never ends (a dead network folder) must not leave the
+    // mark up for good.
     QTimer::singleShot(kLoadingTimeoutMs, this, [this, path] { BranchLoaded(path); });
 }
 

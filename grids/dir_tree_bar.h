@@ -1,17 +1,28 @@
 #pragma once
 
 // The folder tree: a docking bar (objectName "123", title from string
-// 32822) with the file system's folders. Choosing a folder emits
-// folderChosen(path). While a branch is being read it shows "Ładowanie"
-// (string 32805) with a busy indicator.
+// 32822) with the places at the top ("Obrazy", "Katalog domowy", "Pulpit",
+// the removable media by label, "System plików") and their folders below.
+// Choosing a folder emits folderChosen(path). A branch is read in the
+// background when first opened; meanwhile it shows "Ładowanie" (string
+// 32805) with a busy indicator. The places are read again every second, so
+// a card plugged in appears and one pulled out goes.
+
+#include "ui_logic/places.h"
 
 #include <QDockWidget>
+#include <QList>
 #include <QSet>
 #include <QString>
 
-class QFileSystemModel;
+#include <functional>
+
 class QLabel;
+class QModelIndex;
 class QProgressBar;
+class QStandardItem;
+class QStandardItemModel;
+class QTimer;
 class QTreeView;
 
 namespace zv {
@@ -21,8 +32,18 @@ class TDirTreeBar : public QDockWidget {
 public:
     explicit TDirTreeBar(QWidget *parent = nullptr);
 
-    // Selects and shows a folder (emits folderChosen when it changes).
-    void SetCurrentFolder(const QString &path);
+    // Where the places come from; the machine's own by default (tests give
+    // a fake mount table). Read again at once.
+    void SetPlaceSource(std::function<TPlaceSources()> source);
+    // The places at the top of the tree, in order.
+    QList<TPlace> Places() const;
+    // Reads the places again and updates the top of the tree (done every
+    // second on its own).
+    void RefreshPlaces();
+
+    // Selects and shows a folder below the place that holds it (emits
+    // folderChosen when it changes). False when it is no folder.
+    bool SetCurrentFolder(const QString &path);
     QString CurrentFolder() const;
     QTreeView *Tree() const { return m_tree; }
     // True while a branch is being read.
@@ -30,17 +51,30 @@ public:
 
 signals:
     void folderChosen(const QString &path);
+    // The medium holding the folder shown was taken away; the tree then has
+    // no current folder.
+    void mediumRemoved(const QString &name, const QString &path);
 
 private:
+    QStandardItem *MakeFolderItem(const QString &name, const QString &path) const;
+    QStandardItem *MakePlaceItem(const TPlace &place) const;
+    static bool HasPlaceholder(const QStandardItem *item);
+    void Fill(QStandardItem *item, const QStringList &names);
+    void FillNow(QStandardItem *item);
+    void Expanded(const QModelIndex &index);
     void BranchRequested(const QString &path);
     void BranchLoaded(const QString &path);
 
-    QFileSystemModel *m_model = nullptr;
+    std::function<TPlaceSources()> m_source;
+    QList<TPlace> m_places;
+    QStandardItemModel *m_model = nullptr;
     QTreeView *m_tree = nullptr;
     QWidget *m_busy = nullptr;
     QLabel *m_busyText = nullptr;
     QProgressBar *m_busyBar = nullptr;
+    QTimer *m_poll = nullptr;
     QSet<QString> m_pending;
+    bool m_quiet = false;
 };
 
 } // namespace zv

@@ -270,6 +270,14 @@ QString TThumbsCtrl::ShownName(int index)
     return item ? LabelOf(index, *item).shown : QString();
 }
 
+void TThumbsCtrl::SetEmptyText(const QString &text)
+{
+    if (text == m_emptyText)
+        return;
+    m_emptyText = text;
+    viewport()->update();
+}
+
 void TThumbsCtrl::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
@@ -289,6 +297,14 @@ void TThumbsCtrl::paintEvent(QPaintEvent *event)
             if (m_layout.PaintBounds(cell).intersects(exposed))
                 PaintCell(painter, index, cell);
         }
+    }
+
+    if (count == 0 && !m_emptyText.isEmpty()) {
+        // The window's own font and text colour, wrapped to the grid's width.
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect area = viewport()->rect().adjusted(16, 16, -16, -16);
+        painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, m_emptyText);
     }
 
     if (m_banding) {

@@ -84,6 +84,9 @@ public:
     QSize sizeHint() const override;
     void SetSelectable(bool selectable) { m_selectable = selectable; }
     QColor SelectionColor() const { return m_selectionColor; }
+    // What an empty grid says in its middle (nothing when empty).
+    void SetEmptyText(const QString &text);
+    QString EmptyText() const { return m_emptyText; }
 
 signals:
     void selectionChanged();
@@ -150,6 +153,7 @@ private:
     QFont m_font;
     int m_textHeight = 0;
     std::vector<Label> m_labels;
+    QString m_emptyText;
 
     // Rubber band and drag.
     bool m_banding = false;

@@ -1,5 +1,6 @@
 #include "grids/thumbs_dir.h"
 
+#include "base/string_table.h"
 #include "photos/thumbs_array.h"
 
 #include <QDrag>
@@ -11,13 +12,16 @@ namespace zv {
 
 namespace {
 constexpr int kAddToOrder = 32774;
-}
+constexpr int kChooseFolder = 34005;
+constexpr int kNoPhotos = 34006;
+} // namespace
 
-TThumbsDir::TThumbsDir(QWidget *parent) : TThumbsCtrl(parent)
+TThumbsDir::TThumbsDir(QWidget *parent) : TThumbsCtrl(parent), m_extensions(DefaultPictureExtensions())
 {
     setObjectName(QStringLiteral("TThumbsDir"));
     setAccessibleName(QStringLiteral("TThumbsDir"));
     SetMetrics(FolderGridMetrics());
+    SetEmptyText(LoadString(kChooseFolder));
 }
 
 int TThumbsDir::ScanFolder(const QString &path)
@@ -26,7 +30,8 @@ int TThumbsDir::ScanFolder(const QString &path)
     ResetLoader();
     if (!Items())
         SetItems(nullptr, true);
-    const int added = zv::ScanFolder(*Items(), path);
+    const int added = zv::ScanFolder(*Items(), path, m_extensions);
+    SetEmptyText(LoadString(path.isEmpty() ? kChooseFolder : kNoPhotos));
     verticalScrollBar()->setValue(0);
     Relayout();
     return added;

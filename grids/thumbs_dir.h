@@ -2,6 +2,8 @@
 
 #include "grids/thumbs_ctrl.h"
 
+#include <QStringList>
+
 class QMimeData;
 
 namespace zv {
@@ -14,8 +16,11 @@ public:
 
     // Adds the folder's picture files (unsorted, as the file system lists
     // them) to the collection and shows the first row; returns how many were
-    // added. An empty or unreadable folder adds none.
+    // added. An empty or unreadable folder adds none. The grid's empty text
+    // follows: "choose a folder" without a path, "no photos" with one.
     int ScanFolder(const QString &path);
+    // The extensions ScanFolder lists (by default DefaultPictureExtensions).
+    void SetExtensions(const QStringList &extensions) { m_extensions = extensions; }
     // What a drag out of the grid carries: the selected photos' files as
     // text/uri-list; null without a selection.
     QMimeData *CreateDragData() const;
@@ -25,6 +30,9 @@ protected:
     void OnRightClick(int index) override;
     bool CanDragOut() const override { return true; }
     void StartDragOut() override;
+
+private:
+    QStringList m_extensions;
 };
 
 } // namespace zv

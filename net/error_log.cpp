@@ -37,7 +37,7 @@ void SetNetProgramFolderForTesting(const QString& folder)
 
 void LogError(const QByteArray& message, const char* tag, int number)
 {
-    const QString path = GetProgramFolder() + QStringLiteral("error.log");
+    const QString path = GetLogFolder() + QStringLiteral("error.log");
     if (g_firstEntry) {
         QFile::remove(path);
         g_firstEntry = false;

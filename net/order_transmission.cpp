@@ -278,7 +278,7 @@ bool TServerConnector::SendOrderFile(const QString& login, const QString& passwo
 bool TServerConnector::SendInParts(const QString& login, const QString& password, int order, const QString& name,
                                    const QString& path, IUploadProgress* dialog, qint64 partSize)
 {
-    const QString temp = GetProgramFolder() + QStringLiteral("__temp__");
+    const QString temp = GetWorkFolder() + QStringLiteral("__temp__");
     if (!QDir().mkpath(temp))
         return false;
     const QString folder = temp + QStringLiteral("/_") + name;

@@ -75,7 +75,7 @@ namespace {
 // settings); the caller puts a good download in place.
 QString DownloadPath(const QString& servedName)
 {
-    return GetProgramFolder() + servedName + QStringLiteral(".download");
+    return GetWorkFolder() + servedName + QStringLiteral(".download");
 }
 
 } // namespace

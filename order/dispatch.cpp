@@ -179,7 +179,7 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
     // From here "Anuluj" gives up the request in flight.
     TCancelWaitScope cancelScope(*progress);
 
-    const QString temp = GetProgramFolder() + QStringLiteral("__temp__");
+    const QString temp = GetWorkFolder() + QStringLiteral("__temp__");
     Prepare(connector, *progress, number, temp);
 
     // An order is not opened for a user who cancelled while the photos were prepared.

@@ -1,9 +1,23 @@
 #include "photos/thumbs_array.h"
 
-#include <QDirIterator>
+#include "base/cp1250.h"
+
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace zv {
 
@@ -114,37 +128,108 @@ int TThumbsArray::GetFormatTotal(int format) const
     return QuantityTotals.value(format, 0);
 }
 
-QStringList ListPictureFiles(const QString &folder)
+QStringList DefaultPictureExtensions()
 {
-    static const char *const kExtensions[] = {"jpg", "jpeg", "tiff", "tif", "bmp"};
+    return {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tiff"), QStringLiteral("tif"),
+            QStringLiteral("bmp"), QStringLiteral("png"),  QStringLiteral("webp"), QStringLiteral("heic"),
+            QStringLiteral("heif"), QStringLiteral("hif"),  QStringLiteral("avif")};
+}
+
+QStringList PictureExtensionsFrom(const std::optional<QStringList> &configured)
+{
+    if (!configured)
+        return DefaultPictureExtensions();
+    QStringList extensions = DefaultPictureExtensions().mid(0, 5);
+    for (const QString &extension : *configured)
+        if (!extensions.contains(extension, Qt::CaseInsensitive))
+            extensions << extension;
+    return extensions;
+}
+
+QString DefaultStandInFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/names");
+}
+
+namespace {
+
+bool IsUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
+// A name Qt cannot keep (its file functions decode names as UTF-8, losing
+// other bytes) is reached through a link with a readable name: the bytes read
+// as code page 1250, as old Windows discs wrote Polish names. The link's
+// folder is named after the folder's bytes, so the same file keeps the same
+// stand-in across runs (an order saved with it opens again). Empty when no
+// link can be made.
+QString StandIn(const QByteArray &folderBytes, const QByteArray &name, const QString &standIns)
+{
+    if (standIns.isEmpty())
+        return {};
+    const QByteArray key = QCryptographicHash::hash(folderBytes, QCryptographicHash::Sha1).toHex().left(16);
+    const QString dir = standIns + QLatin1Char('/') + QString::fromLatin1(key);
+    if (!QDir().mkpath(dir))
+        return {};
+    const QString link = dir + QLatin1Char('/') + cp1250::decode(name);
+    const QByteArray linkBytes = QFile::encodeName(link);
+    const QByteArray target = folderBytes + '/' + name;
+    char current[4096];
+    const ssize_t length = ::readlink(linkBytes.constData(), current, sizeof current);
+    if (length >= 0 && QByteArray(current, length) == target)
+        return link;
+    ::unlink(linkBytes.constData());
+    if (::symlink(target.constData(), linkBytes.constData()) != 0) {
+        qWarning().noquote() << "folder scan: no stand-in for" << cp1250::decode(target) << "-" << strerror(errno);
+        return {};
+    }
+    return link;
+}
+
+} // namespace
+
+QStringList ListPictureFiles(const QString &folder, const QStringList &extensions, const QString &standIns)
+{
     QStringList files;
     if (folder.isEmpty())
         return files;
+    QByteArray folderBytes = QFile::encodeName(QDir::cleanPath(folder));
+    // Read with the system's own listing: names that are not UTF-8 must
+    // come through as their bytes.
+    DIR *dir = ::opendir(folderBytes.constData());
+    if (!dir)
+        return files;
+    if (folderBytes == "/")
+        folderBytes.clear();
     // Unsorted on purpose: the grid shows the files as the file system lists them.
-    // Regular files and links to them only: opening a FIFO or a device blocks
-    // or reads forever, and a dangling link is no picture.
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        if (!info.isFile())
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
             continue;
-        const QString name = info.fileName();
-        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        const int dot = name.lastIndexOf('.');
         if (dot < 0)
             continue;
-        const QString extension = name.mid(dot + 1);
-        for (const char *known : kExtensions) {
-            if (extension.compare(QLatin1String(known), Qt::CaseInsensitive) == 0) {
-                files.append(path);
-                break;
-            }
-        }
+        const QString extension = QString::fromLatin1(name.mid(dot + 1));
+        if (!extensions.contains(extension, Qt::CaseInsensitive))
+            continue;
+        QString path;
+        if (IsUtf8(name))
+            path = QFile::decodeName(folderBytes + '/' + name);
+        else
+            path = StandIn(folderBytes, name, standIns);
+        // Regular files and links to them only: opening a FIFO or a device
+        // blocks or reads forever, and a dangling link is no picture.
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            files.append(path);
     }
+    ::closedir(dir);
     return files;
 }
 
-int ScanFolder(TThumbsArray &items, const QString &folder)
+int ScanFolder(TThumbsArray &items, const QString &folder, const QStringList &extensions)
 {
     // One set for the whole listing: checking each path against every item
     // made a folder of 10 000 files quadratic.
@@ -152,7 +237,7 @@ int ScanFolder(TThumbsArray &items, const QString &folder)
     for (int i = 0; i < items.GetSize(); ++i)
         present.insert(items.GetAt(i)->WorkPath);
     int added = 0;
-    for (const QString &path : ListPictureFiles(folder)) {
+    for (const QString &path : ListPictureFiles(folder, extensions)) {
         if (present.contains(path))
             continue;
         present.insert(path);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zv {
@@ -54,13 +55,27 @@ private:
     std::vector<std::unique_ptr<TThumbData>> m_items;
 };
 
+// The extensions the folder view lists unless the settings say otherwise:
+// jpg, jpeg, tiff, tif, bmp and those of today's phones and cameras that the
+// imaging module decodes (png, webp, heic, heif, hif, avif).
+QStringList DefaultPictureExtensions();
+// The extensions to list for the settings' list (nothing: the defaults):
+// the five of old always, then those the settings name.
+QStringList PictureExtensionsFrom(const std::optional<QStringList> &configured);
+// Where the links for names that are not UTF-8 go (the user's cache).
+QString DefaultStandInFolder();
+
 // The picture files of a folder that become photo items, in the order the
 // file system lists them: files (no sub-folders) whose extension, in any
-// case, is jpg, jpeg, tiff, tif or bmp.
-QStringList ListPictureFiles(const QString &folder);
+// case, is one of extensions. A file whose name is not UTF-8 is listed as a
+// link in standIns whose name reads its bytes as code page 1250 (none when
+// standIns is empty or the link cannot be made).
+QStringList ListPictureFiles(const QString &folder, const QStringList &extensions = DefaultPictureExtensions(),
+                             const QString &standIns = DefaultStandInFolder());
 
 // Offers every picture file of the folder to the collection; returns how
 // many were added. An empty or unreadable folder adds none.
-int ScanFolder(TThumbsArray &items, const QString &folder);
+int ScanFolder(TThumbsArray &items, const QString &folder,
+               const QStringList &extensions = DefaultPictureExtensions());
 
 } // namespace zv

@@ -270,6 +270,12 @@ void TImagePreview::PaintPicture(QPainter &painter, const TViewTransform &t)
 
 void TImagePreview::PaintOverlay(QPainter &, const TViewTransform &) {}
 
+void TImagePreview::SetEmptyText(const QString &text)
+{
+    m_emptyText = text;
+    update();
+}
+
 void TImagePreview::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -279,6 +285,11 @@ void TImagePreview::paintEvent(QPaintEvent *)
         FillPreviewGradient(p, m_backgroundCache.rect(), m_background, 255);
     }
     painter.drawImage(0, 0, m_backgroundCache);
+    if (!m_photo && !m_emptyText.isEmpty()) {
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect().adjusted(16, 16, -16, -16), Qt::AlignCenter | Qt::TextWordWrap, m_emptyText);
+    }
     if (!HasPicture())
         return;
     if (m_photo->EditsStale())

@@ -58,6 +58,9 @@ public:
 
     void SetMargins(int margin);
     void SetShowInfo(bool show);
+    // What the preview says in its middle while it shows no photo.
+    void SetEmptyText(const QString &text);
+    QString EmptyText() const { return m_emptyText; }
     // Size the picture is decoded at; by default the screen's.
     void SetSourceBox(QSize box) { m_sourceBox = box; }
 
@@ -88,6 +91,7 @@ private:
     int m_margin = 20;
     bool m_showInfo = true;
     QSize m_sourceBox;
+    QString m_emptyText;
     QImage m_backgroundCache;
     QImage m_shade220;
     QImage m_shade150;

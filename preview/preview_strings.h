@@ -24,6 +24,7 @@ enum PreviewString : int {
     kStrQualityGood = 33512,
     kStrQualityMedium = 33513,
     kStrQualityPoor = 33514,
+    kStrClickForPreview = 34007,
 };
 
 } // namespace zv

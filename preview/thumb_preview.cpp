@@ -62,6 +62,7 @@ TThumbPreview::TThumbPreview(QWidget *parent) : TImagePreview(parent)
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    SetEmptyText(LoadString(kStrClickForPreview));
 }
 
 TThumbPreview::~TThumbPreview() = default;

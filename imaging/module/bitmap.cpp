@@ -58,6 +58,13 @@ DecodeResult DecodeWithReader(const QString &path, QSize scaled, QImage *out)
     {
         // A JPEG meets the same bounds here as in the fast decoder.
         Mapping map(file);
+        if (IsTiffData(map.data(), map.size()) && scaled.isValid() && !scaled.isEmpty()) {
+            // Qt's reader holds the whole picture before it scales: a
+            // 250-megapixel scan would cost a gigabyte for a thumbnail.
+            const DecodeResult result = DecodeTiffScaled(path, scaled, out);
+            if (result != DecodeResult::HeaderRefused)
+                return result;
+        }
         if (IsJpegData(map.data(), map.size())) {
             JpegInfo info;
             if (!ParseJpeg(map.data(), map.size(), true, &info))
@@ -79,8 +86,7 @@ DecodeResult DecodeWithReader(const QString &path, QSize scaled, QImage *out)
     QImage img;
     if (!reader.read(&img) || img.isNull())
         return DecodeResult::Failed;
-    if (img.format() != QImage::Format_RGB32)
-        img.convertTo(QImage::Format_RGB32);
+    img = OnWhite(img);
     if (img.isNull())
         return DecodeResult::Failed;
     *out = std::move(img);
@@ -89,6 +95,8 @@ DecodeResult DecodeWithReader(const QString &path, QSize scaled, QImage *out)
 
 DecodeResult DecodeFile(ZvBitmap *bitmap, QImage *out)
 {
+    if (bitmap->kind == SourceKind::Heif)
+        return DecodeHeif(bitmap->path, out);
     if (bitmap->kind != SourceKind::Jpeg)
         return DecodeWithReader(bitmap->path, bitmap->readSize, out);
     QFile file;
@@ -170,6 +178,12 @@ ZvStatus OpenFile(const QString &path, ZvBitmap *bitmap)
         JpegInfo info;
         if (!ParseJpeg(map.data(), map.size(), false, &info))
             return ZV_UNKNOWN_IMAGE_FORMAT;
+        // Whether a large coefficient buffer is needed depends on the scans:
+        // a one-scan baseline picture (a 108-megapixel 4:4:4 one, say) has
+        // none and is within the budget. Read them only when it matters.
+        if (info.coefficientBytes > kMaxCoefficientBytes && !info.progressive &&
+            !ParseJpeg(map.data(), map.size(), true, &info))
+            return ZV_UNKNOWN_IMAGE_FORMAT;
         if (ZvStatus s = CheckJpegBounds(info))
             return s;
         int w = 0, h = 0, cs = 0;
@@ -181,6 +195,8 @@ ZvStatus OpenFile(const QString &path, ZvBitmap *bitmap)
         bitmap->kind = fast ? SourceKind::Jpeg : SourceKind::Other;
         bitmap->width = info.width;
         bitmap->height = info.height;
+    } else if (IsHeifData(map.data(), map.size())) {
+        return OpenHeif(map.data(), map.size(), bitmap);
     } else {
         QImageReader reader(&file);
         reader.setAutoTransform(false);

@@ -23,7 +23,8 @@ namespace zvm {
 // PNG, and JPEGs the fast decoder refuses). Blank: a new black bitmap whose
 // pixels are made on first need, so a picture drawn over all of it never
 // holds a black one beside it.
-enum class SourceKind { None, Jpeg, Other, Blank };
+// Heif: HEIC/HEIF and AVIF through libheif.
+enum class SourceKind { None, Jpeg, Other, Heif, Blank };
 
 // The pixel budget. No camera or scanner of today makes a larger picture
 // (the largest single-shot backs give about 150 megapixels, pixel-shift
@@ -197,6 +198,19 @@ private:
     int m_height = 0;
 };
 void ReadMetadata(const uchar *data, qsizetype size, ZvBitmap *bitmap);
+
+// HEIC/HEIF and AVIF (heif.cpp), whatever libheif's decoders read: the file kind, its size and EXIF from the header
+// (refused beyond the budget before decoding), the pixels on white.
+bool IsHeifData(const uchar *data, qint64 size);
+ZvStatus OpenHeif(const uchar *data, qsizetype size, ZvBitmap *bitmap);
+DecodeResult DecodeHeif(const QString &path, QImage *out);
+// TIFF (tiff.cpp): reduced to scaled as it is read, a band of rows at a
+// time into the resampler, so the whole picture is never held.
+// HeaderRefused for what the library's RGBA reader does not handle.
+bool IsTiffData(const uchar *data, qint64 size);
+DecodeResult DecodeTiffScaled(const QString &path, QSize scaled, QImage *out);
+// A picture with see-through parts as printed: over white paper, RGB32.
+QImage OnWhite(const QImage &img);
 ZvStatus SaveToFile(ZvBitmap *bitmap, const QString &path, int encoderIndex, int quality);
 
 } // namespace zvm

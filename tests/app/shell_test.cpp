@@ -7,11 +7,17 @@
 #include "base/message_box.h"
 #include "base/settings.h"
 #include "base/string_table.h"
+#include "grids/dir_thumbs_list_view.h"
+#include "grids/dir_tree_bar.h"
+#include "grids/thumbs_dir.h"
+#include "photos/thumbs_array.h"
 #include "tests/support/recording_message_box.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -56,15 +62,18 @@ struct CommandLineCase {
     const char* name;
     QStringList arguments;
     bool versionRequested;
+    const char* folder = "";
 };
 
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
 
-TEST_P(CommandLineTest, OnlyLowerCaseVSwitchAsksForTheVersion)
+TEST_P(CommandLineTest, VersionSwitchAndFolder)
 {
     QStringList arguments{QStringLiteral("zelvio")};
     arguments += GetParam().arguments;
-    EXPECT_EQ(TCommandLineInfo::Parse(arguments).versionRequested, GetParam().versionRequested);
+    const TCommandLineInfo info = TCommandLineInfo::Parse(arguments);
+    EXPECT_EQ(info.versionRequested, GetParam().versionRequested);
+    EXPECT_EQ(info.folder, QString::fromUtf8(GetParam().folder));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,7 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"LongerSwitch", {"-version"}, false},
                       CommandLineCase{"DoubleDash", {"--v"}, false},
                       CommandLineCase{"FileName", {"/home/jan/libqrb.so"}, false},
-                      CommandLineCase{"Nothing", {}, false}),
+                      CommandLineCase{"Nothing", {}, false},
+                      CommandLineCase{"Folder", {"--folder", "/home/jan/Obrazy/lato 2024"}, false,
+                                      "/home/jan/Obrazy/lato 2024"},
+                      CommandLineCase{"FolderWithEquals", {"--folder=/media/jan/CARD/DCIM"}, false,
+                                      "/media/jan/CARD/DCIM"},
+                      CommandLineCase{"FolderNamedLikeTheSwitchIsAFolder", {"--folder", "-v"}, false, "-v"},
+                      CommandLineCase{"FolderWithoutValue", {"--folder"}, false, ""},
+                      CommandLineCase{"FolderAndVersion", {"--folder", "/tmp", "-v"}, true, "/tmp"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, VersionSwitchShowsTheVersionBoxAndEndsStartUp)
@@ -132,6 +148,49 @@ TEST_F(ShellTest, RegistersTheDocumentWhoseWindowIsTheMainFrame)
     EXPECT_EQ(TMainFrame::HelpPageAddress(QStringLiteral("http://lab.example/")),
               QStringLiteral("http://lab.example/zvhelp.php"));
     EXPECT_EQ(frame->CommandAction(32868)->text(), QStringLiteral("Historia zleceń"));
+}
+
+TEST_F(ShellTest, TheFolderOnTheCommandLineOpensFirstAndIsRememberedForTheNextStart)
+{
+    const QString home = QString::fromUtf8(qgetenv("HOME"));
+    const QString photos = home + QStringLiteral("/zdjęcia z wakacji");
+    ASSERT_TRUE(QDir().mkpath(photos));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(photos + QStringLiteral("/a.jpg")));
+    ASSERT_TRUE(picture.save(photos + QStringLiteral("/b.jpg")));
+
+    ASSERT_EQ(InitializeApp(&m_host, &m_newLibrary, {QStringLiteral("zelvio"), QStringLiteral("--folder"), photos}), 1);
+    ASSERT_EQ(m_host.templates.size(), 1u);
+    CDocTemplate& docTemplate = *m_host.templates.front();
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    closer.start();
+    ASSERT_TRUE(docTemplate.OpenNewDocument());
+    closer.stop();
+    auto* frame = qobject_cast<TMainFrame*>(docTemplate.MainWindow());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->FolderTree()->CurrentFolder(), photos);
+    ASSERT_NE(frame->FolderView()->Grid()->Items(), nullptr);
+    EXPECT_EQ(frame->FolderView()->Grid()->Items()->GetSize(), 2);
+
+    // The next start without the option opens the folder shown last.
+    TMainFrame again;
+    again.OpenFirstFolder({});
+    EXPECT_EQ(again.FolderTree()->CurrentFolder(), photos);
+
+    // Gone by then: the pictures folder, which has no photos.
+    const QString pictures = home + QStringLiteral("/Pictures");
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    Settings().SetLastFolder(home + QStringLiteral("/usunięty"));
+    TMainFrame third;
+    third.OpenFirstFolder({});
+    EXPECT_EQ(third.FolderTree()->CurrentFolder(), pictures);
+    EXPECT_EQ(third.FolderView()->Grid()->EmptyText(), QStringLiteral("W tym katalogu nie ma zdjęć"));
 }
 
 TEST_F(ShellTest, FirstRunOpensMaximisedAndTheStoredPlacementIsUsedNextTime)

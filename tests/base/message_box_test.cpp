@@ -3,7 +3,9 @@
 #include "base/program_folder.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,34 @@ TEST(ProgramFolder, IsTheExecutablesFolderWithOrWithoutApplication)
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     EXPECT_EQ(zv::GetProgramFolder(), exeFolder);
+}
+
+// A package's program folder (read-only, or below /usr even for root)
+// keeps nothing of the user's: the log goes to the XDG state folder, the
+// temporary files and downloads to the XDG cache.
+TEST(ProgramFolder, AReadOnlyInstallationWritesToTheUsersFolders)
+{
+    QTemporaryDir user;
+    ASSERT_TRUE(user.isValid());
+    qputenv("XDG_STATE_HOME", QFile::encodeName(user.filePath(QStringLiteral("state"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(user.filePath(QStringLiteral("cache"))));
+
+    EXPECT_FALSE(zv::IsProgramFolderWritable(QStringLiteral("/usr/lib/zelvio/")));
+    EXPECT_FALSE(zv::IsProgramFolderWritable(QStringLiteral("/usr/local/lib/zelvio")));
+    EXPECT_FALSE(zv::IsProgramFolderWritable(user.filePath(QStringLiteral("missing"))));
+    EXPECT_TRUE(zv::IsProgramFolderWritable(user.path()));
+
+    zv::SetProgramFolderForTesting(QStringLiteral("/usr/lib/zelvio"));
+    EXPECT_FALSE(zv::ProgramFolderWritable());
+    EXPECT_EQ(zv::GetProgramFolder(), QStringLiteral("/usr/lib/zelvio/"));
+    EXPECT_EQ(zv::GetLogFolder(), user.filePath(QStringLiteral("state/zelvio/")));
+    EXPECT_EQ(zv::GetWorkFolder(), user.filePath(QStringLiteral("cache/zelvio/")));
+    EXPECT_TRUE(QFileInfo(zv::GetWorkFolder()).isDir()) << "made when missing";
+
+    zv::SetProgramFolderForTesting(user.path());
+    EXPECT_EQ(zv::GetLogFolder(), user.path() + QLatin1Char('/'));
+    EXPECT_EQ(zv::GetWorkFolder(), user.path() + QLatin1Char('/'));
+    zv::SetProgramFolderForTesting(QString());
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "tests/grids/ui_test_support.h"
 
 #include <QAction>
-#include <QFileSystemModel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -118,34 +117,164 @@ TEST_F(FolderView, ToolBarHoldsTheHostsActionsInOrder)
     EXPECT_TRUE(onBar[3]->isSeparator());
 }
 
-TEST(FolderTree, ChoosingAFolderReportsItsPath)
-{
-    test::EnsureApplication();
-    QTemporaryDir root;
-    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("trip/day one")));
-    TDirTreeBar bar;
-    EXPECT_EQ(bar.objectName(), QStringLiteral("123"));
-    EXPECT_EQ(bar.windowTitle(), QStringLiteral("Drzewo katalogów"));
-    EXPECT_EQ(bar.allowedAreas(), Qt::AllDockWidgetAreas);
-    EXPECT_TRUE(bar.features() & QDockWidget::DockWidgetFloatable);
-    bar.show();
+// The tree over a folder made for the test: its places are the test's
+// folders and a mount table the test changes.
+class FolderTree : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::EnsureApplication(); }
+    void SetUp() override
+    {
+        for (const char *folder : {"home/Obrazy/lato/plaża", "home/Pulpit", "home/.ukryty/zdjęcia"})
+            ASSERT_TRUE(QDir(m_root.path()).mkpath(QString::fromUtf8(folder)));
+        m_bar.SetPlaceSource([this] {
+            TPlaceSources sources;
+            sources.pictures = Path("home/Obrazy");
+            sources.home = Path("home");
+            sources.desktop = Path("home/Pulpit");
+            sources.user = QStringLiteral("ala");
+            sources.volumes = m_volumes;
+            return sources;
+        });
+    }
+    QString Path(const char *relative) const { return m_root.filePath(QString::fromUtf8(relative)); }
+    QStringList TopRows() const
+    {
+        QStringList rows;
+        const QAbstractItemModel *model = m_bar.Tree()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            rows << model->index(row, 0).data().toString();
+        return rows;
+    }
+    // The card is mounted where a desktop mounts it, its folders in the test's.
+    void PlugCard(const QString &label)
+    {
+        m_volumes = {{QStringLiteral("/media/ala/") + label, label, QStringLiteral("vfat")}};
+    }
 
-    QSignalSpy chosen(&bar, &TDirTreeBar::folderChosen);
-    const QString folder = root.filePath(QStringLiteral("trip/day one"));
-    // The model reads folders in the background; wait until it knows this one.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            bar.SetCurrentFolder(folder);
-            return !chosen.isEmpty();
-        },
-        10000));
-    EXPECT_EQ(chosen.last().at(0).toString(), folder);
-    EXPECT_EQ(bar.CurrentFolder(), folder);
-    auto *model = qobject_cast<QFileSystemModel *>(bar.Tree()->model());
-    ASSERT_NE(model, nullptr);
-    EXPECT_TRUE(model->filter() & QDir::AllDirs);
-    EXPECT_FALSE(model->filter() & QDir::Files) << "folders only";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar.IsLoading(); }, 10000)) << "the busy mark goes away";
+    QTemporaryDir m_root;
+    QList<TMountedVolume> m_volumes;
+    TDirTreeBar m_bar;
+};
+
+TEST_F(FolderTree, PlacesComeFirstAndTheFileSystemIsClosed)
+{
+    EXPECT_EQ(m_bar.objectName(), QStringLiteral("123"));
+    EXPECT_EQ(m_bar.windowTitle(), QStringLiteral("Drzewo katalogów"));
+    EXPECT_EQ(m_bar.allowedAreas(), Qt::AllDockWidgetAreas);
+    EXPECT_TRUE(m_bar.features() & QDockWidget::DockWidgetFloatable);
+    m_bar.show();
+    EXPECT_EQ(TopRows(), (QStringList{"Obrazy", "Katalog domowy", "Pulpit", "System plików"}));
+    const QModelIndex root = m_bar.Tree()->model()->index(3, 0);
+    EXPECT_FALSE(m_bar.Tree()->isExpanded(root));
+    EXPECT_TRUE(m_bar.Tree()->model()->hasChildren(root));
+    EXPECT_EQ(m_bar.CurrentFolder(), QString()) << "nothing is chosen before the window asks";
+}
+
+TEST_F(FolderTree, AFolderIsChosenUnderThePlaceThatHoldsItMostClosely)
+{
+    m_bar.show();
+    QSignalSpy chosen(&m_bar, &TDirTreeBar::folderChosen);
+    const QString beach = Path("home/Obrazy/lato/plaża");
+    ASSERT_TRUE(m_bar.SetCurrentFolder(beach));
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.last().at(0).toString(), beach);
+    EXPECT_EQ(m_bar.CurrentFolder(), beach);
+    QModelIndex index = m_bar.Tree()->currentIndex();
+    QStringList trail;
+    for (; index.isValid(); index = index.parent())
+        trail.prepend(index.data().toString());
+    EXPECT_EQ(trail, (QStringList{"Obrazy", "lato", "plaża"}));
+
+    // A hidden folder is reached too, though the tree does not list it.
+    const QString hidden = Path("home/.ukryty/zdjęcia");
+    ASSERT_TRUE(m_bar.SetCurrentFolder(hidden));
+    EXPECT_EQ(chosen.last().at(0).toString(), hidden);
+    EXPECT_FALSE(m_bar.SetCurrentFolder(Path("home/nie ma"))) << "no folder, no change";
+    EXPECT_EQ(m_bar.CurrentFolder(), hidden);
+}
+
+TEST_F(FolderTree, AnOpenedBranchIsReadInTheBackground)
+{
+    m_bar.show();
+    QAbstractItemModel *model = m_bar.Tree()->model();
+    const QModelIndex home = model->index(1, 0);
+    ASSERT_EQ(model->rowCount(home), 1);
+    EXPECT_EQ(model->index(0, 0, home).data().toString(), QStringLiteral("Ładowanie"));
+    m_bar.Tree()->expand(home);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_bar.IsLoading(); }, 10000)) << "the busy mark goes away";
+    QStringList children;
+    for (int row = 0; row < model->rowCount(home); ++row)
+        children << model->index(row, 0, home).data().toString();
+    EXPECT_EQ(children, (QStringList{"Obrazy", "Pulpit"})) << "sorted, hidden folders left out";
+}
+
+TEST_F(FolderTree, ACardAppearsAndGoesWithinTwoSeconds)
+{
+    m_bar.show();
+    PlugCard(QStringLiteral("NIKON"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TopRows().contains(QStringLiteral("NIKON")); }, 2000));
+    EXPECT_EQ(TopRows(), (QStringList{"Obrazy", "Katalog domowy", "Pulpit", "NIKON", "System plików"}));
+    m_volumes.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TopRows().contains(QStringLiteral("NIKON")); }, 2000));
+}
+
+TEST_F(FolderTree, TakingAwayTheShownCardSaysSoAndChoosesNoOtherFolder)
+{
+    m_volumes = {{QStringLiteral("/mnt/karta"), QStringLiteral("CANON"), QStringLiteral("exfat")}};
+    m_bar.RefreshPlaces();
+    ASSERT_TRUE(TopRows().contains(QStringLiteral("CANON")));
+    m_bar.show();
+    QSignalSpy chosen(&m_bar, &TDirTreeBar::folderChosen);
+    QSignalSpy removed(&m_bar, &TDirTreeBar::mediumRemoved);
+    // The current folder is the medium's root as the tree knows it.
+    const int cardRow = int(TopRows().indexOf(QStringLiteral("CANON")));
+    m_bar.Tree()->setCurrentIndex(m_bar.Tree()->model()->index(cardRow, 0));
+    ASSERT_EQ(m_bar.CurrentFolder(), QStringLiteral("/mnt/karta"));
+    chosen.clear();
+    m_volumes.clear();
+    m_bar.RefreshPlaces();
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(0).toString(), QStringLiteral("CANON"));
+    EXPECT_EQ(removed.at(0).at(1).toString(), QStringLiteral("/mnt/karta"));
+    EXPECT_EQ(chosen.count(), 0) << "no neighbour folder is shown in its place";
+    EXPECT_EQ(m_bar.CurrentFolder(), QString());
+}
+
+class EmptyViews : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::EnsureApplication(); }
+    // Whether the middle band of the widget shows anything but background.
+    static bool MiddleHasText(QWidget &widget)
+    {
+        const QImage shot = widget.grab().toImage();
+        const int y0 = shot.height() / 2 - 8, y1 = shot.height() / 2 + 8;
+        const QColor text = widget.palette().color(QPalette::WindowText);
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (QColor(shot.pixel(x, y)) == text)
+                    return true;
+        return false;
+    }
+};
+
+TEST_F(EmptyViews, TheFolderGridSaysWhatToDo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("puste")));
+    test::MakePhotos(dir.filePath(QStringLiteral("zdjęcia")), 2);
+    TThumbsDir grid;
+    test::ShowWithViewport(grid, QSize(400, 300));
+    EXPECT_EQ(grid.EmptyText(), QStringLiteral("Wybierz katalog ze zdjęciami w drzewie katalogów po lewej"));
+    EXPECT_TRUE(MiddleHasText(grid));
+
+    grid.SetItems(nullptr, true);
+    grid.ScanFolder(dir.filePath(QStringLiteral("puste")));
+    EXPECT_EQ(grid.EmptyText(), QStringLiteral("W tym katalogu nie ma zdjęć"));
+    EXPECT_TRUE(MiddleHasText(grid));
+
+    grid.SetItems(nullptr, true);
+    ASSERT_EQ(grid.ScanFolder(dir.filePath(QStringLiteral("zdjęcia"))), 2);
+    EXPECT_FALSE(MiddleHasText(grid)) << "photos, no text";
 }
 
 } // namespace

@@ -335,22 +335,34 @@ TEST_F(GridWidget, PaintsPicturesFramesAndMarksForFilesThatCannotBeShown)
     }
 }
 
-TEST_F(GridWidget, AHundredMegapixelPhotoShowsAsAThumbnail)
+// Large baseline pictures within the budget: 100 MP at 4:2:0, and 108 MP at
+// 4:4:4, whose coefficients would be too many for a multi-scan file but
+// which has one scan and needs no such buffer.
+TEST_F(GridWidget, LargePhotosWithinTheBudgetShowAsThumbnails)
 {
     const QString folder = Path(QStringLiteral("huge"));
     test::MakePhotos(folder, 2);
-    test::JpegSpec spec;
-    spec.width = spec.height = 10000;
-    ASSERT_TRUE(test::WriteBytes(folder + QStringLiteral("/huge.jpg"), test::EncodeJpeg(spec)));
-    ASSERT_EQ(m_grid.ScanFolder(folder), 3);
+    test::JpegSpec square;
+    square.width = square.height = 10000;
+    ASSERT_TRUE(test::WriteBytes(folder + QStringLiteral("/huge.jpg"), test::EncodeJpeg(square)));
+    test::JpegSpec full;
+    full.width = 12000;
+    full.height = 9000;
+    full.lumaH = full.lumaV = 1;
+    ASSERT_TRUE(test::WriteBytes(folder + QStringLiteral("/full444.jpg"), test::EncodeJpeg(full)));
+    ASSERT_EQ(m_grid.ScanFolder(folder), 4);
     ShowWithViewport(m_grid, QSize(600, 340));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return LoadedCount() == 3; }, 60000));
-    const int index = m_grid.Items()->IndexOf(folder + QStringLiteral("/huge.jpg"));
-    EXPECT_EQ(m_grid.Items()->GetAt(index)->Width, 10000);
-    EXPECT_LE(m_grid.Items()->GetAt(index)->ImageSize().width(), 90) << "kept at thumbnail size";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LoadedCount() == 4; }, 120000));
     const QImage shot = m_grid.viewport()->grab().toImage();
-    EXPECT_TRUE(test::Near(shot.pixel(m_grid.GridLayout().ThumbRect(m_grid.CellRect(index)).center()),
-                           qRgb(230, 120, 30), 12));
+    for (const auto &[name, width] : {std::pair{"huge.jpg", 10000}, std::pair{"full444.jpg", 12000}}) {
+        const int index = m_grid.Items()->IndexOf(folder + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(m_grid.Items()->GetAt(index)->Width, width) << name;
+        EXPECT_LE(m_grid.Items()->GetAt(index)->ImageSize().width(), 90) << "kept at thumbnail size";
+        EXPECT_TRUE(test::Near(shot.pixel(m_grid.GridLayout().ThumbRect(m_grid.CellRect(index)).center()),
+                               qRgb(230, 120, 30), 12))
+            << name;
+    }
 }
 
 TEST_F(GridWidget, LongNamesEndWithAnEllipsis)
@@ -374,10 +386,10 @@ TEST_F(GridWidget, ScanningSkipsWhatIsNoPictureAndSurvivesAMissingFolder)
     EXPECT_EQ(m_grid.ScanFolder(Path(QStringLiteral("nowhere"))), 0);
     const QString folder = Path(QStringLiteral("kinds"));
     QDir().mkpath(folder + QStringLiteral("/e.jpg"));
-    for (const char *name : {"a.JPG", "b.tif", "c.png", "d.jpeg", "jpg"})
+    for (const char *name : {"a.JPG", "b.tif", "c.png", "d.jpeg", "jpg", "f.txt"})
         QFile(folder + QLatin1Char('/') + QLatin1String(name)).open(QIODevice::WriteOnly);
-    EXPECT_EQ(m_grid.ScanFolder(folder), 3);
-    EXPECT_EQ(m_grid.Items()->GetSize(), 3);
+    EXPECT_EQ(m_grid.ScanFolder(folder), 4);
+    EXPECT_EQ(m_grid.Items()->GetSize(), 4);
 }
 
 } // namespace

@@ -8,12 +8,16 @@
 #include "tests/imaging/hostile_pictures.h"
 #include "tests/imaging/test_pictures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <tiffio.h>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -126,6 +130,117 @@ JpegSpec Sampled(int h, int v)
 
 const QRgb kOrange = qRgb(230, 120, 30);
 
+// Runs one of Debian's picture tools (heif-enc, cwebp) on a PNG made here;
+// the output goes to path.
+bool RunTool(const char *tool, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QString::fromLatin1(tool), arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool Converted(const QString &path, const QImage &picture, const char *tool, const QStringList &options = {})
+{
+    const QString source = path + QStringLiteral(".png");
+    return picture.save(source, "png") && RunTool(tool, options + QStringList{source, QStringLiteral("-o"), path});
+}
+
+bool Heic(const QString &path, const QImage &picture)
+{
+    return Converted(path, picture, "heif-enc", {QStringLiteral("-q"), QStringLiteral("90")});
+}
+
+bool WebP(const QString &path, const QImage &picture, bool lossless = false)
+{
+    return Converted(path, picture, "cwebp",
+                     lossless ? QStringList{QStringLiteral("-lossless")} : QStringList{QStringLiteral("-q"), QStringLiteral("90")});
+}
+
+void PutBigEndian(QByteArray &bytes, qsizetype at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (24 - 8 * i));
+}
+
+// A small HEIC whose size box claims w x h.
+bool HeicClaiming(const QString &path, uint32_t w, uint32_t h)
+{
+    if (!Heic(path, test::Filled(64, 48, QColor(kOrange))))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    file.close();
+    // Every size box: the picture's and its coded image's.
+    qsizetype ispe = bytes.indexOf("ispe");
+    if (ispe < 0)
+        return false;
+    for (; ispe >= 0; ispe = bytes.indexOf("ispe", ispe + 4)) {
+        PutBigEndian(bytes, ispe + 8, w);
+        PutBigEndian(bytes, ispe + 12, h);
+    }
+    return WriteBytes(path, bytes);
+}
+
+uint32_t Crc32(const QByteArray &bytes)
+{
+    uint32_t crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= uint8_t(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A small PNG whose header claims w x h, its checksum right.
+bool PngClaiming(const QString &path, uint32_t w, uint32_t h)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!test::Filled(64, 48, QColor(kOrange)).save(&buffer, "png"))
+        return false;
+    // Signature, length, "IHDR", width, height ...
+    PutBigEndian(png, 16, w);
+    PutBigEndian(png, 20, h);
+    PutBigEndian(png, 29, Crc32(png.mid(12, 17)));
+    return WriteBytes(path, png);
+}
+
+// A lossless WebP whose header claims the format's largest size, 16383².
+bool WebPOfLargestSize(const QString &path)
+{
+    if (!WebP(path, test::Filled(64, 48, QColor(kOrange)), true))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    file.close();
+    if (bytes.mid(12, 4) != "VP8L")
+        return false;
+    const auto byte = [&](int i) { return uint32_t(uint8_t(bytes[21 + i])); };
+    uint32_t bits = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    bits = (bits & ~0x0fffffffu) | 16382u | 16382u << 14;
+    for (int i = 0; i < 4; ++i)
+        bytes[21 + i] = char(bits >> (8 * i));
+    return WriteBytes(path, bytes);
+}
+
+// See-through at the top, opaque blue below.
+QImage HalfTransparent(int w, int h)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    for (int y = h / 2; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(40, 90, 200));
+    return img;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, HostilePictures,
     ::testing::Values(
@@ -205,7 +320,29 @@ INSTANTIATE_TEST_SUITE_P(
                         s.c[1] = s.c[2] = s.c[3] = 255;
                         return WriteJpegSpec(p, s);
                     },
-                    true, {6000, 6000}, qRgb(0, 255, 255)}),
+                    true, {6000, 6000}, qRgb(0, 255, 255)},
+        // Today's phones and the web: shown and printed (as JPEG) like a
+        // JPEG, their bombs refused by their headers.
+        HostileCase{"Heic", "phone.heic", [](const QString &p) { return Heic(p, test::Filled(640, 480, QColor(kOrange))); },
+                    true, {640, 480}, kOrange},
+        HostileCase{"WebP", "web.webp", [](const QString &p) { return WebP(p, test::Filled(640, 480, QColor(kOrange))); },
+                    true, {640, 480}, kOrange},
+        HostileCase{"PngSeeThroughPrintsOnWhite", "drawing.png",
+                    [](const QString &p) { return HalfTransparent(640, 480).save(p, "png"); }, true, {640, 480},
+                    qRgb(255, 255, 255)},
+        // Debian's heif-enc cannot write AVIF; ImageMagick writes it through libheif.
+        HostileCase{"Avif", "web.avif",
+                    [](const QString &p) {
+                        const QString source = p + QStringLiteral(".png");
+                        return test::Filled(640, 480, QColor(kOrange)).save(source, "png") &&
+                               RunTool("convert", {source, QStringLiteral("-quality"), QStringLiteral("90"), p});
+                    },
+                    true, {640, 480}, kOrange},
+        HostileCase{"HeicBomb", "bomb.heic", [](const QString &p) { return HeicClaiming(p, 60000, 60000); }, false,
+                    {}, 0},
+        HostileCase{"PngBomb", "bomb.png", [](const QString &p) { return PngClaiming(p, 60000, 60000); }, false, {},
+                    0},
+        HostileCase{"WebPOfTheLargestSize", "large.webp", WebPOfLargestSize, false, {}, 0}),
     [](const ::testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ModuleTest, PictureBeyondTheBudgetIsRefusedByItsHeader)
@@ -298,6 +435,70 @@ TEST_F(ModuleTest, PhotoThatDoesNotDecodeKeepsNoSizeAndEditsStaySmall)
                item.Width == 0 && item.Height == 0;
     }));
 }
+
+// An 80-megapixel scan, orange above and blue below, in strips or tiles of
+// LZW: a full decode would take 320 MB before any reduction.
+bool WriteLargeTiff(const QString &path, bool tiled)
+{
+    constexpr uint32_t w = 10000, h = 8000, tile = 256;
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif)
+        return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    const auto colour = [](uint32_t y, uint8_t *px, uint32_t n) {
+        for (uint32_t x = 0; x < n; ++x) {
+            px[3 * x] = y < h / 2 ? 230 : 40;
+            px[3 * x + 1] = y < h / 2 ? 120 : 90;
+            px[3 * x + 2] = y < h / 2 ? 30 : 200;
+        }
+    };
+    bool ok = true;
+    if (tiled) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, tile);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, tile);
+        std::vector<uint8_t> buffer(tile * tile * 3);
+        for (uint32_t ty = 0; ty < h && ok; ty += tile)
+            for (uint32_t tx = 0; tx < w && ok; tx += tile) {
+                for (uint32_t r = 0; r < tile; ++r)
+                    colour(ty + r, buffer.data() + r * tile * 3, tile);
+                ok = TIFFWriteTile(tif, buffer.data(), tx, ty, 0, 0) >= 0;
+            }
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+        std::vector<uint8_t> line(w * 3);
+        for (uint32_t y = 0; y < h && ok; ++y) {
+            colour(y, line.data(), w);
+            ok = TIFFWriteScanline(tif, line.data(), y, 0) >= 0;
+        }
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+class LargeTiff : public ModuleTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LargeTiff, ThumbnailIsReadReducedABandAtATime)
+{
+    const QString path = Path(QStringLiteral("scan.tif"));
+    ASSERT_TRUE(WriteLargeTiff(path, GetParam()));
+    EXPECT_TRUE(InBoundedChild(120 * kMiB, [&] {
+        std::unique_ptr<TImage> thumb = Thumbnail(path);
+        if (!thumb || thumb->Height() != 72 || thumb->Width() < 89)
+            return false;
+        const QImage px = test::Pixels(thumb->Handle());
+        const int x = px.width() / 2;
+        return test::Near(px.pixel(x, 10), kOrange, 16) && test::Near(px.pixel(x, 62), qRgb(40, 90, 200), 16);
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LargeTiff, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Tiles" : "Strips"; });
 
 TEST(FolderListing, TakesRegularFilesAndLinksToThemOnly)
 {

@@ -88,6 +88,9 @@ extern "C" __attribute__((visibility("default"))) std::int32_t InitializeApp(zv:
                                                                            QString* newLibraryPath)
 {
     record(QStringLiteral("init %1 %2").arg(QLatin1String(FAKE_VARIANT), QCoreApplication::arguments().join(' ')));
+    // What the real library and Qt say while they start.
+    qDebug("fake library: debug line");
+    qInfo("fake library: information line");
 #if defined(FAKE_RESULT_STOP)
     return 0;
 #elif defined(FAKE_RESULT_UPDATE)

@@ -53,7 +53,7 @@ protected:
         ASSERT_TRUE(QFile::copy(source, path(as))) << qPrintable(source);
     }
 
-    QProcess* start(const QStringList& arguments = {}, int quitAfterMs = 0)
+    QProcess* start(const QStringList& arguments = {}, int quitAfterMs = 0, bool debug = false)
     {
         auto* process = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -62,6 +62,9 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path());
         if (quitAfterMs > 0)
             env.insert(QStringLiteral("FAKE_QRB_QUIT_AFTER_MS"), QString::number(quitAfterMs));
+        env.remove(QStringLiteral("ZELVIO_DEBUG"));
+        if (debug)
+            env.insert(QStringLiteral("ZELVIO_DEBUG"), QStringLiteral("1"));
         process->setProcessEnvironment(env);
         process->start(path("zelvio"), arguments);
         EXPECT_TRUE(process->waitForStarted(kTimeoutMs));
@@ -132,6 +135,17 @@ TEST_F(LauncherTest, LibraryEndingStartUpEndsQuietly)
     EXPECT_EQ(exitCodeOf(zelvio), 0);
     EXPECT_EQ(countEvents(QStringLiteral("init stop")), 1);
     EXPECT_EQ(countEvents(QStringLiteral("started")), 0);
+    EXPECT_EQ(QString::fromLocal8Bit(zelvio->readAllStandardError()), QString()) << "nothing on the terminal";
+}
+
+TEST_F(LauncherTest, DebugLinesShowOnlyWhenAskedFor)
+{
+    installLibrary("stop");
+    QProcess* zelvio = start({}, 0, true);
+    EXPECT_EQ(exitCodeOf(zelvio), 0);
+    const QString error = QString::fromLocal8Bit(zelvio->readAllStandardError());
+    EXPECT_TRUE(error.contains(QLatin1String("fake library: debug line"))) << qPrintable(error);
+    EXPECT_TRUE(error.contains(QLatin1String("fake library: information line"))) << qPrintable(error);
 }
 
 TEST_F(LauncherTest, ArgumentsNeverChangeWhatOpens)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace zv {
 namespace {
 
@@ -94,22 +97,74 @@ TEST_F(ThumbsArrayTest, FormatTotals)
 
 TEST_F(ThumbsArrayTest, ScanFolderTakesPictureFilesOnly)
 {
-    for (const char *name : {"a.JPG", "b.tif", "c.png", "d.jpeg", "jpg", "f.Bmp", "g.TIFF", "h.jpg.txt"})
+    for (const char *name : {"a.JPG", "b.tif", "c.png", "d.jpeg", "jpg", "f.Bmp", "g.TIFF", "h.jpg.txt", "i.WebP"})
         Make(name, 10);
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("e.jpg"));
     Make("e.jpg/inner.jpg", 10);
 
-    QStringList names;
-    for (const QString &path : ListPictureFiles(m_dir.path()))
-        names << QFileInfo(path).fileName();
-    names.sort();
-    EXPECT_EQ(names, (QStringList{"a.JPG", "b.tif", "d.jpeg", "f.Bmp", "g.TIFF"}));
+    const auto names = [&](const QStringList &extensions) {
+        QStringList names;
+        for (const QString &path : ListPictureFiles(m_dir.path(), extensions))
+            names << QFileInfo(path).fileName();
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(names(DefaultPictureExtensions()),
+              (QStringList{"a.JPG", "b.tif", "c.png", "d.jpeg", "f.Bmp", "g.TIFF", "i.WebP"}));
+    EXPECT_EQ(names({"jpg", "jpeg", "tiff", "tif", "bmp"}), (QStringList{"a.JPG", "b.tif", "d.jpeg", "f.Bmp", "g.TIFF"}))
+        << "the five of old, when the settings name only them";
 
     TThumbsArray items;
-    EXPECT_EQ(ScanFolder(items, m_dir.path()), 5);
+    EXPECT_EQ(ScanFolder(items, m_dir.path()), 7);
     EXPECT_EQ(ScanFolder(items, m_dir.path()), 0) << "paths already present are refused";
-    EXPECT_EQ(items.GetSize(), 5);
+    EXPECT_EQ(items.GetSize(), 7);
     EXPECT_EQ(ScanFolder(items, m_dir.filePath("missing")), 0);
+}
+
+TEST(PictureExtensions, TheFiveOfOldStayWhateverTheSettingsSay)
+{
+    const QStringList five{"jpg", "jpeg", "tiff", "tif", "bmp"};
+    EXPECT_EQ(PictureExtensionsFrom(std::nullopt), DefaultPictureExtensions());
+    EXPECT_EQ(DefaultPictureExtensions().mid(0, 5), five);
+    EXPECT_EQ(PictureExtensionsFrom(QStringList{}), five);
+    const QStringList configured{"heic", "JPG", "avif"};
+    EXPECT_EQ(PictureExtensionsFrom(configured), (five + QStringList{"heic", "avif"}));
+}
+
+// Names copied from an old Windows disc: code page 1250 bytes, not UTF-8.
+TEST_F(ThumbsArrayTest, NamesThatAreNotUtf8AreListedThroughAReadableStandIn)
+{
+    const QByteArray folder = QFile::encodeName(m_dir.path());
+    const QByteArray raw = folder + "/zdj\xea" "cie \xb3\xb9" "ka.jpg";
+    const QByteArray content("\xff\xd8\xff picture bytes");
+    // Qt cannot name it to remove it with the folder.
+    struct Remove {
+        QByteArray path;
+        ~Remove() { ::unlink(path.constData()); }
+    } remove{raw};
+    {
+        const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+        ::close(fd);
+    }
+    Make("zwykłe.jpg", 10);
+    QTemporaryDir standIns;
+    QStringList files = ListPictureFiles(m_dir.path(), DefaultPictureExtensions(), standIns.path());
+    ASSERT_EQ(files.size(), 2);
+    if (!files[0].startsWith(standIns.path()))
+        files.swapItemsAt(0, 1);
+    EXPECT_EQ(QFileInfo(files[0]).fileName(), QStringLiteral("zdjęcie łąka.jpg"));
+    EXPECT_TRUE(files[0].startsWith(standIns.path()));
+    QFile standIn(files[0]);
+    ASSERT_TRUE(standIn.open(QIODevice::ReadOnly)) << "the file is read through it";
+    EXPECT_EQ(standIn.readAll(), content);
+    EXPECT_EQ(files[1], m_dir.filePath("zwykłe.jpg"));
+
+    EXPECT_EQ(ListPictureFiles(m_dir.path(), DefaultPictureExtensions(), standIns.path()).count(files[0]), 1)
+        << "the same stand-in on the next scan";
+    EXPECT_EQ(ListPictureFiles(m_dir.path(), DefaultPictureExtensions(), QString()).size(), 1)
+        << "without a place for stand-ins the file cannot be reached";
 }
 
 } // namespace

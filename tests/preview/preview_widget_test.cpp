@@ -66,6 +66,25 @@ protected:
     TThumbPreview m_preview;
 };
 
+TEST_F(PreviewTest, WithoutAPhotoItSaysWhatToDo)
+{
+    const auto textPixels = [this] {
+        const QImage shot = m_preview.grab().toImage();
+        const QColor text = m_preview.palette().color(QPalette::WindowText);
+        int count = 0;
+        for (int y = shot.height() / 2 - 10; y < shot.height() / 2 + 10; ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                count += QColor(shot.pixel(x, y)) == text ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(m_preview.EmptyText(), QStringLiteral("Kliknij zdjęcie, aby zobaczyć jego podgląd"));
+    EXPECT_GT(textPixels(), 20);
+    ASSERT_TRUE(m_preview.SetPhoto(m_item.get(), true));
+    EXPECT_EQ(textPixels(), 0) << "a photo, no text";
+    m_preview.SetPhoto(nullptr, true);
+    EXPECT_GT(textPixels(), 20);
+}
+
 TEST_F(PreviewTest, ZoomCommandsFitAndClamp)
 {
     ASSERT_TRUE(m_preview.SetPhoto(m_item.get(), true));

@@ -1,0 +1,158 @@
+#include "imaging/module/bitmap.h"
+
+#include <QFile>
+#include <QPainter>
+
+#include <libheif/heif.h>
+
+#include <cstring>
+#include <memory>
+
+namespace zvm {
+
+namespace {
+
+struct ContextDeleter {
+    void operator()(heif_context *c) const { heif_context_free(c); }
+};
+struct HandleDeleter {
+    void operator()(heif_image_handle *h) const { heif_image_handle_release(h); }
+};
+struct ImageDeleter {
+    void operator()(heif_image *i) const { heif_image_release(i); }
+};
+using Context = std::unique_ptr<heif_context, ContextDeleter>;
+using Handle = std::unique_ptr<heif_image_handle, HandleDeleter>;
+using Image = std::unique_ptr<heif_image, ImageDeleter>;
+
+// The primary picture of a HEIF file in memory; no pixels decoded yet. The
+// decoder's own size limit stays on behind the budget.
+bool OpenPrimary(const uchar *data, qsizetype size, Context *context, Handle *handle)
+{
+    context->reset(heif_context_alloc());
+    if (!*context)
+        return false;
+    heif_context_set_maximum_image_size_limit(context->get(), kMaxSide);
+    if (heif_context_read_from_memory_without_copy(context->get(), data, size_t(size), nullptr).code !=
+        heif_error_Ok)
+        return false;
+    heif_image_handle *primary = nullptr;
+    if (heif_context_get_primary_image_handle(context->get(), &primary).code != heif_error_Ok || !primary)
+        return false;
+    handle->reset(primary);
+    return true;
+}
+
+} // namespace
+
+bool IsHeifData(const uchar *data, qint64 size)
+{
+    return size >= 12 && heif_check_filetype(data, int(std::min<qint64>(size, 64))) == heif_filetype_yes_supported;
+}
+
+ZvStatus OpenHeif(const uchar *data, qsizetype size, ZvBitmap *bitmap)
+{
+    Context context;
+    Handle handle;
+    if (!OpenPrimary(data, size, &context, &handle))
+        return ZV_UNKNOWN_IMAGE_FORMAT;
+    // The size as shown, after the file's own turns; checked before any
+    // pixel is decoded.
+    const int w = heif_image_handle_get_width(handle.get());
+    const int h = heif_image_handle_get_height(handle.get());
+    if (w <= 0 || h <= 0)
+        return ZV_UNKNOWN_IMAGE_FORMAT;
+    if (!WithinBudget(w, h))
+        return ZV_PICTURE_TOO_LARGE;
+    bitmap->kind = SourceKind::Heif;
+    bitmap->width = w;
+    bitmap->height = h;
+
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &id, 1) == 1) {
+        const size_t length = heif_image_handle_get_metadata_size(handle.get(), id);
+        std::vector<uint8_t> block(length);
+        // The block starts with the offset of the TIFF header behind it.
+        if (length > 4 && heif_image_handle_get_metadata(handle.get(), id, block.data()).code == heif_error_Ok) {
+            const uint32_t offset = (uint32_t(block[0]) << 24) | (uint32_t(block[1]) << 16) |
+                                    (uint32_t(block[2]) << 8) | block[3];
+            if (offset < length - 4) {
+                try {
+                    Exiv2::ExifData exif;
+                    Exiv2::ExifParser::decode(exif, block.data() + 4 + offset, long(length - 4 - offset));
+                    // The decoder turns the picture as the file says; the
+                    // camera's orientation tag must not turn it again.
+                    auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+                    if (orientation != exif.end())
+                        exif.erase(orientation);
+                    bitmap->meta.exif = std::move(exif);
+                } catch (const Exiv2::AnyError &) {
+                    // No metadata is no failure.
+                }
+            }
+        }
+    }
+    return ZV_OK;
+}
+
+DecodeResult DecodeHeif(const QString &path, QImage *out)
+{
+    QFile file;
+    if (!OpenRegular(path, &file))
+        return DecodeResult::Failed;
+    const qint64 size = file.size();
+    uchar *data = size > 0 ? file.map(0, size) : nullptr;
+    if (!data)
+        return DecodeResult::Failed;
+    DecodeResult result = DecodeResult::Failed;
+    {
+        Context context;
+        Handle handle;
+        if (OpenPrimary(data, size, &context, &handle)) {
+            const int w = heif_image_handle_get_width(handle.get());
+            const int h = heif_image_handle_get_height(handle.get());
+            if (!WithinBudget(w, h)) {
+                result = DecodeResult::TooLarge;
+            } else {
+                heif_image *decoded = nullptr;
+                if (heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+                                      nullptr)
+                        .code == heif_error_Ok) {
+                    Image image(decoded);
+                    int stride = 0;
+                    const uint8_t *pixels =
+                        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+                    const int iw = heif_image_get_width(image.get(), heif_channel_interleaved);
+                    const int ih = heif_image_get_height(image.get(), heif_channel_interleaved);
+                    if (pixels && iw > 0 && ih > 0 && WithinBudget(iw, ih)) {
+                        const QImage view(pixels, iw, ih, stride, QImage::Format_RGBA8888);
+                        QImage img = OnWhite(view);
+                        if (!img.isNull()) {
+                            *out = std::move(img);
+                            result = DecodeResult::Ok;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    file.unmap(data);
+    return result;
+}
+
+QImage OnWhite(const QImage &img)
+{
+    if (!img.hasAlphaChannel())
+        return img.format() == QImage::Format_RGB32 ? img : img.convertToFormat(QImage::Format_RGB32);
+    // Paper is white: what is see-through prints as paper.
+    QImage flat(img.size(), QImage::Format_RGB32);
+    if (flat.isNull())
+        return flat;
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, img);
+    painter.end();
+    return flat;
+}
+
+} // namespace zvm
