@@ -1,6 +1,7 @@
 #include "photos/thumb_data.h"
 
 #include "imaging/imaging_library.h"
+#include "records/default_crop.h"
 
 #include <QDebug>
 #include <QFile>
@@ -183,6 +184,24 @@ void TThumbData::RestoreFormats()
     WorkPath = Path;
     _EditInfo *e = GetEdits();
     e->Formats = e->SavedFormats;
+}
+
+TRect TThumbData::DefaultCrop(QSize frame) const
+{
+    return CentredCrop(Width, Height, frame);
+}
+
+TRect TThumbData::DefaultCropFor(int formatWidth, int formatHeight) const
+{
+    return DefaultCrop(DefaultCropFrame(Width, Height, formatWidth, formatHeight));
+}
+
+TRect TThumbData::CropFor(int format, int formatWidth, int formatHeight)
+{
+    const _FormatInfo *info = GetFormatInfo(format);
+    if (info && info->HasCropRect && !info->CropRect.IsEmpty())
+        return info->CropRect;
+    return DefaultCropFor(formatWidth, formatHeight);
 }
 
 void TThumbData::SetBrightness(double brightness)

@@ -5,6 +5,7 @@
 #include "photos/thumb_render.h"
 #include "records/edit_info.h"
 
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -61,6 +62,15 @@ public:
     void SaveFormats();
     // Back to the user's file and the saved entries.
     void RestoreFormats();
+
+    // The default crop of a frame shape for this picture (Width x Height):
+    // centred. Empty while the picture's size is unknown.
+    TRect DefaultCrop(QSize frame) const;
+    // The default crop of a format (sizes in mm) oriented like the picture.
+    TRect DefaultCropFor(int formatWidth, int formatHeight) const;
+    // The crop an entry prints with: the customer's (HasCropRect), else the
+    // format's default. Stores nothing, so no window changes a print.
+    TRect CropFor(int format, int formatWidth, int formatHeight);
 
     // Edits; each setter re-renders Image. Out-of-range values are ignored.
     void SetBrightness(double brightness);
