@@ -358,6 +358,8 @@ bool TOrderDispatch::Prepare(TServerConnector& connector, ISendingOrderDlg& prog
     // reports the photos in that same order and keeps the window alive.
     enum class Step { Skip, Keep, Render };
     std::vector<Step> steps(size_t(photos.GetSize()), Step::Keep);
+    // Every default crop from its photo's faces, however far the finder got.
+    m_doc.SettleFaces();
     TPrintFileWorkers workers(temp);
     for (int i = 0; i < photos.GetSize(); ++i) {
         TThumbData* photo = photos.GetAt(i);

@@ -89,6 +89,10 @@ double ScaleForResolution(TThumbData& photo, const TPriceList& prices, float res
             if (photo.Width <= 0 || photo.Height <= 0)
                 continue;
             info->CropRect = photo.DefaultCropFor(fw, fh);
+            // A default slid to hold faces is not the laboratory's centred
+            // one: it goes with the order like the customer's.
+            if (photo.CropToSend(f, fw, fh))
+                info->HasCropRect = true;
         }
         const int cw = info->CropRect.right - info->CropRect.left;
         const int ch = info->CropRect.bottom - info->CropRect.top;

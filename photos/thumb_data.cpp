@@ -188,7 +188,10 @@ void TThumbData::RestoreFormats()
 
 TRect TThumbData::DefaultCrop(QSize frame) const
 {
-    return CentredCrop(Width, Height, frame);
+    const TRect centred = CentredCrop(Width, Height, frame);
+    if (!Edits || !Edits->Faces)
+        return centred;
+    return SlideCropToFaces(centred, Width, Height, *Edits->Faces);
 }
 
 TRect TThumbData::DefaultCropFor(int formatWidth, int formatHeight) const
@@ -202,6 +205,22 @@ TRect TThumbData::CropFor(int format, int formatWidth, int formatHeight)
     if (info && info->HasCropRect && !info->CropRect.IsEmpty())
         return info->CropRect;
     return DefaultCropFor(formatWidth, formatHeight);
+}
+
+std::optional<TRect> TThumbData::CropToSend(int format, int formatWidth, int formatHeight)
+{
+    const _FormatInfo *info = GetFormatInfo(format);
+    if (!info)
+        return std::nullopt;
+    if (info->HasCropRect)
+        return info->CropRect;
+    if (!Edits || !Edits->Faces || Edits->Faces->isEmpty())
+        return std::nullopt;
+    const QSize frame = DefaultCropFrame(Width, Height, formatWidth, formatHeight);
+    const TRect slid = DefaultCrop(frame);
+    if (slid.IsEmpty() || slid == CentredCrop(Width, Height, frame))
+        return std::nullopt;
+    return slid;
 }
 
 void TThumbData::SetBrightness(double brightness)

@@ -215,6 +215,25 @@ TEST_F(PreviewTest, ShowingTheDefaultCropChangesNoPrintFile)
     EXPECT_TRUE(seen == unseen) << "same bytes whatever was shown";
 }
 
+// Faces known for the photo: the frame starts at the window that holds
+// them, still only shown; without faces it is centred again.
+TEST_F(PreviewTest, DefaultCropHoldsTheFacesItIsGiven)
+{
+    TThumbData item(m_path);
+    item.SetQuantity(2, 1);
+    item.GetEdits()->Faces = std::make_shared<const QList<TRect>>(QList<TRect>{{250, 10, 290, 50}});
+    m_preview.SetPhoto(&item, true);
+    m_preview.HandleCommand(kCmdCrop);
+    EXPECT_EQ(m_preview.GetCropRect(), (TRect{0, 0, 600, 300})) << "slid up to the face";
+    EXPECT_FALSE(item.GetFormatInfo(2)->HasCropRect);
+    EXPECT_EQ(item.GetFormatInfo(2)->CropRect, TRect{});
+    const QRect frame = m_preview.TrackerRect();
+    EXPECT_NEAR(frame.top(), m_preview.Transform().ToScreen(QPointF(0, 0)).y(), 1);
+
+    item.GetEdits()->Faces.reset();
+    EXPECT_EQ(m_preview.GetCropRect(), (TRect{0, 50, 600, 350}));
+}
+
 TEST_F(PreviewTest, IdlePreviewShadesTheFirstOrderedFormatsCrop)
 {
     TThumbData item(m_path);
