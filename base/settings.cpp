@@ -15,6 +15,7 @@ constexpr char kLastUser[] = "Settings/lastuser";
 constexpr char kLastPass[] = "Settings/lastpass";
 constexpr char kLastPCode[] = "Settings/lastpcode";
 constexpr char kDefVisiblePanel[] = "Settings/defvisiblepanel";
+constexpr char kFaceAwareCrop[] = "Settings/faceawarecrop";
 constexpr char kLanguage[] = "General/Language";
 constexpr char kBarState[] = "BarState/Layout";
 
@@ -108,6 +109,17 @@ int Settings::DefVisiblePanel() const
 void Settings::SetDefVisiblePanel(int panel)
 {
     m_settings->setValue(QLatin1String(kDefVisiblePanel), panel);
+}
+
+bool Settings::FaceAwareCrop() const
+{
+    const std::optional<int> v = readInt(*m_settings, kFaceAwareCrop);
+    return !v || *v != 0;
+}
+
+void Settings::SetFaceAwareCrop(bool on)
+{
+    m_settings->setValue(QLatin1String(kFaceAwareCrop), on ? 1 : 0);
 }
 
 int Settings::Language() const

@@ -45,6 +45,11 @@ public:
     int DefVisiblePanel() const;
     void SetDefVisiblePanel(int panel);
 
+    // "Settings" / "faceawarecrop": default crops slide to hold the faces
+    // in the photo; on (1) unless stored as 0.
+    bool FaceAwareCrop() const;
+    void SetFaceAwareCrop(bool on);
+
     // "General" / "Language": 0 (default) or 1.
     int Language() const;
     void SetLanguage(int language);
