@@ -38,7 +38,7 @@ constexpr IconName kIcons[] = {
     {57665, "application-exit", "exit"},
 };
 
-constexpr int kCheckable[] = {32771, 32782, 32783, 32786, 32787};
+constexpr int kCheckable[] = {32771, 32782, 32783, 32786, 32787, 32896};
 
 QIcon CommandIcon(int id)
 {

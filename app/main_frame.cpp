@@ -66,6 +66,7 @@ constexpr int kLoadSavedOrder = 32800;
 constexpr int kSaveOrderOnExit = 32802;
 constexpr int kTreeTitle = 32822;
 constexpr int kViewMenu = 32889;
+constexpr int kFaceAwareCrop = 32896;
 
 constexpr quint32 kBarStateMagic = 0x5a564253; // "ZVBS"
 constexpr int kQtStateVersion = 1;
@@ -176,6 +177,7 @@ TMainFrame::TMainFrame(TZelvioDoc* doc, QWidget* parent)
     m_splitter->setSizes({230, 400});
     setCentralWidget(m_splitter);
 
+    m_doc->SetFaceAwareCrop(Settings().FaceAwareCrop());
     buildCommands();
     buildMenu();
     // Commands show their status texts here.
@@ -253,6 +255,15 @@ void TMainFrame::buildCommands()
         ShowMessage(LoadString(kRestartForLanguage), MsgIcon::Information);
     });
     m_frameCommands.Set(kAppExit, [this] { close(); });
+    m_frameCommands.Set(
+        kFaceAwareCrop, [this] {
+            const bool on = !m_doc->FaceAwareCrop();
+            Settings settings;
+            settings.SetFaceAwareCrop(on);
+            settings.Sync();
+            m_doc->SetFaceAwareCrop(on);
+        },
+        {}, [this] { return m_doc->FaceAwareCrop(); });
 
     m_chain.Add(&m_folderCommands);
     m_chain.Add(&m_view->Commands());
@@ -274,6 +285,8 @@ void TMainFrame::buildMenu()
     view->addSeparator();
     add(view, kOrderContents, CommandStatusText(kOrderContents));
     add(view, kPreview, CommandStatusText(kPreview));
+    view->addSeparator();
+    add(view, kFaceAwareCrop, CommandStatusText(kFaceAwareCrop));
 
     QMenu* user = menuBar()->addMenu(QStringLiteral("&Użytkownik"));
     add(user, kClientData, QStringLiteral("Dane &klienta"));

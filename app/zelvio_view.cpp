@@ -148,6 +148,9 @@ void TZelvioView::followOrder()
         const int index = m_doc.photos().IndexOf(photo->WorkPath);
         if (index >= 0 && m_orderGrid->Items() == &m_doc.photos())
             m_orderGrid->InvalidateItem(index);
+        // Its default crop may have moved (faces found, setting turned).
+        if (m_preview)
+            m_preview->update();
     });
     connect(&events, &TOrderEvents::totalsChanged, this, [this](const _OrderTotals& totals) {
         if (m_infoBar)

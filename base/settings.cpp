@@ -17,6 +17,7 @@ constexpr char kLastPCode[] = "Settings/lastpcode";
 constexpr char kDefVisiblePanel[] = "Settings/defvisiblepanel";
 constexpr char kLastFolder[] = "Settings/lastfolder";
 constexpr char kExtensions[] = "Settings/extensions";
+constexpr char kFaceAwareCrop[] = "Settings/faceawarecrop";
 constexpr char kLanguage[] = "General/Language";
 constexpr char kBarState[] = "BarState/Layout";
 
@@ -137,6 +138,17 @@ std::optional<QStringList> Settings::PictureExtensions() const
 void Settings::SetPictureExtensions(const QStringList& extensions)
 {
     m_settings->setValue(QLatin1String(kExtensions), extensions.join(QLatin1Char(';')));
+}
+
+bool Settings::FaceAwareCrop() const
+{
+    const std::optional<int> v = readInt(*m_settings, kFaceAwareCrop);
+    return !v || *v != 0;
+}
+
+void Settings::SetFaceAwareCrop(bool on)
+{
+    m_settings->setValue(QLatin1String(kFaceAwareCrop), on ? 1 : 0);
 }
 
 int Settings::Language() const

@@ -56,6 +56,11 @@ public:
     std::optional<QStringList> PictureExtensions() const;
     void SetPictureExtensions(const QStringList& extensions);
 
+    // "Settings" / "faceawarecrop": default crops slide to hold the faces
+    // in the photo; on (1) unless stored as 0.
+    bool FaceAwareCrop() const;
+    void SetFaceAwareCrop(bool on);
+
     // "General" / "Language": 0 (default) or 1.
     int Language() const;
     void SetLanguage(int language);

@@ -437,6 +437,8 @@ void TOrderDispatch::Prepare(TServerConnector& connector, ISendingOrderDlg& prog
     // reports the photos in that same order and keeps the window alive.
     enum class Step { Skip, Keep, Render };
     std::vector<Step> steps(size_t(photos.GetSize()), Step::Keep);
+    // Every default crop from its photo's faces, however far the finder got.
+    m_doc.SettleFaces();
     TPrintFilePool workers;
     for (int i = 0; i < photos.GetSize(); ++i) {
         TThumbData* photo = photos.GetAt(i);

@@ -75,7 +75,7 @@ QByteArray DoubleBackslashes(QByteArrayView text)
     return out;
 }
 
-std::unique_ptr<TXmlNode> MakeThumb(TThumbData& photo)
+std::unique_ptr<TXmlNode> MakeThumb(TThumbData& photo, const TPriceList& prices)
 {
     if (photo.Path.isEmpty())
         return nullptr;
@@ -106,9 +106,12 @@ std::unique_ptr<TXmlNode> MakeThumb(TThumbData& photo)
         TXmlNode* info = thumb->AddChild(TXmlNode::MakeChild("FormatInfo"));
         AddAttr(*info, "Format", Number(format));
         AddAttr(*info, "Quantity", Number(quantity));
+        const _format* size = prices.IsValidIndex(format) ? &prices.GetAt(format) : nullptr;
         const _FormatInfo* entry = photo.GetFormatInfo(format);
         if (entry && entry->HasCropRect)
             AddEdges(*info->AddChild(TXmlNode::MakeChild("Kadr")), entry->CropRect);
+        else if (const auto faces = size ? photo.CropToSend(format, size->width, size->height) : std::nullopt)
+            AddEdges(*info->AddChild(TXmlNode::MakeChild("Kadr")), *faces);
     }
     for (int i = 0; i < photo.GetRedEyeCount(); ++i)
         AddEdges(*thumb->AddChild(TXmlNode::MakeChild("RedEyeRect")), photo.GetRedEyeRect(i));
@@ -249,7 +252,7 @@ std::unique_ptr<TXmlNode> TZelvioDoc::OrderDocument(QString& errors)
     std::unique_ptr<TXmlNode> document = order_file::NewDocument();
     for (int i = 0; i < m_photos.GetSize(); ++i) {
         TThumbData* photo = m_photos.GetAt(i);
-        if (std::unique_ptr<TXmlNode> thumb = order_file::MakeThumb(*photo))
+        if (std::unique_ptr<TXmlNode> thumb = order_file::MakeThumb(*photo, m_priceList))
             document->AddChild(std::move(thumb));
         else
             errors += LoadString(32865, {photo->Path}) + QLatin1Char('\n');

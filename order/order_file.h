@@ -9,6 +9,7 @@
 
 namespace zv {
 
+class TPriceList;
 class TThumbData;
 class TXmlNode;
 struct _XmlParseInfo;
@@ -27,8 +28,9 @@ std::unique_ptr<TXmlNode> NewDocument();
 
 // The "Thumb" element of a photo, or nothing when it cannot be written: an
 // empty path, or one that code page 1250 cannot hold or a line end would
-// break on reading back.
-std::unique_ptr<TXmlNode> MakeThumb(TThumbData& photo);
+// break on reading back. A format's "Kadr" holds the customer's crop, or a
+// default slid to hold faces (prices gives the formats' sizes).
+std::unique_ptr<TXmlNode> MakeThumb(TThumbData& photo, const TPriceList& prices);
 
 // The bytes on disk: the indented text, every LF turned into CR LF as a
 // text-mode write does (so lines end CR CR LF).

@@ -100,23 +100,16 @@ double ScaleForResolution(TThumbData& photo, const TPriceList& prices, float res
         const int fh = format.height;
         if (fw <= 0 || fh <= 0)
             continue;
-        if (info->CropRect.IsEmpty()) {
+        if (!info->HasCropRect || info->CropRect.IsEmpty()) {
             if (!photo.Loaded)
                 photo.LoadImage(false);
-            const int w = photo.Width;
-            const int h = photo.Height;
-            if (w <= 0 || h <= 0)
+            if (photo.Width <= 0 || photo.Height <= 0)
                 continue;
-            const int a = w <= h ? std::min(fw, fh) : std::max(fw, fh);
-            const int b = w <= h ? std::max(fw, fh) : std::min(fw, fh);
-            const float s = std::min(float(w) / float(a), float(h) / float(b));
-            // The product is taken wider than the factor: 26.666666 x 150
-            // must stay below 4000 and truncate to 3999.
-            const int cw = int(double(s) * a);
-            const int ch = int(double(s) * b);
-            const int left = (w - cw) / 2;
-            const int top = (h - ch) / 2;
-            info->CropRect = TRect{left, top, left + cw, top + ch};
+            info->CropRect = photo.DefaultCropFor(fw, fh);
+            // A default slid to hold faces is not the laboratory's centred
+            // one: it goes with the order like the customer's.
+            if (photo.CropToSend(f, fw, fh))
+                info->HasCropRect = true;
         }
         const int cw = info->CropRect.right - info->CropRect.left;
         const int ch = info->CropRect.bottom - info->CropRect.top;

@@ -37,8 +37,9 @@ private:
 float MachineResolution(const QString& dpi);
 
 // The scale factor that reduces the photo to resolution (pixels per mm).
-// Entries with a quantity and an empty crop first get the centred default
-// crop of the format's shape (the picture's size is loaded when unknown).
+// Entries with a quantity and no crop of the customer's first get the
+// format's default crop (TThumbData::DefaultCropFor; the picture's size is
+// loaded when unknown).
 // With compress and more pixels per mm than the printer uses, the factor is
 // below 1, the crops of those entries are scaled with it and reencode is
 // set; otherwise it is 1. A photo without any entry is never scaled.

@@ -6,6 +6,7 @@
 #include "imaging/imaging_library.h"
 #include "net/server_connector.h"
 #include "order/dialog_factory.h"
+#include "photos/face_finder.h"
 #include "records/lenient_number.h"
 
 #include <QDebug>
@@ -34,7 +35,9 @@ TZelvioDoc::TZelvioDoc()
 
 TZelvioDoc::~TZelvioDoc()
 {
-    // Photos may hold pictures of the imaging library: free them first.
+    // Photos may hold pictures of the imaging library, and the face finder
+    // decodes with it: both go first.
+    m_faceFinder.reset();
     m_photos.RemoveAll();
     ImagingShutdown(m_imagingToken);
 }
@@ -174,6 +177,52 @@ bool TZelvioDoc::MakeWorkingFolder()
     return true;
 }
 
+void TZelvioDoc::SetFaceAwareCrop(bool on)
+{
+    if (on == m_faceAwareCrop)
+        return;
+    m_faceAwareCrop = on;
+    UpdateFaces();
+    for (int i = 0; i < m_photos.GetSize(); ++i)
+        emit m_events.photoChanged(m_photos.GetAt(i));
+}
+
+void TZelvioDoc::UpdateFaces()
+{
+    if (m_faceAwareCrop && !m_faceFinder) {
+        m_faceFinder = std::make_unique<TFaceFinder>();
+        QObject::connect(m_faceFinder.get(), &TFaceFinder::facesFound, m_faceFinder.get(), [this](const QString& path) {
+            UpdateFaces();
+            if (TThumbData* photo = m_photos.Find(path))
+                emit m_events.photoChanged(photo);
+        });
+    }
+    for (int i = 0; i < m_photos.GetSize(); ++i) {
+        TThumbData* photo = m_photos.GetAt(i);
+        if (!m_faceAwareCrop) {
+            if (photo->Edits)
+                photo->Edits->Faces.reset();
+            continue;
+        }
+        if (photo->Edits && photo->Edits->Faces)
+            continue;
+        // The user's file: WorkPath names a prepared copy while sending.
+        if (std::optional<QList<TRect>> faces = m_faceFinder->Cached(photo->Path))
+            photo->GetEdits()->Faces = std::make_shared<const QList<TRect>>(std::move(*faces));
+        else
+            m_faceFinder->Request(photo->Path);
+    }
+}
+
+void TZelvioDoc::SettleFaces()
+{
+    if (!m_faceAwareCrop)
+        return;
+    UpdateFaces();
+    m_faceFinder->WaitIdle();
+    UpdateFaces();
+}
+
 _OrderTotals TZelvioDoc::ComputeTotals(bool removeEmpty)
 {
     _OrderTotals totals;
@@ -198,6 +247,7 @@ _OrderTotals TZelvioDoc::ComputeTotals(bool removeEmpty)
             RemovePhoto(i);
     }
     totals.bytes = m_photos.TotalSize;
+    UpdateFaces();
     emit m_events.totalsChanged(totals);
     return totals;
 }

@@ -16,6 +16,7 @@
 namespace zv {
 
 class Settings;
+class TFaceFinder;
 class TServerConnector;
 class TXmlNode;
 
@@ -118,6 +119,20 @@ public:
     // order file, to be offered like the saved order.
     void RecoverSendingOrder();
 
+    // Face-aware default crops: on, the order's photos have their faces
+    // found off the window thread and their default crops slide to hold
+    // them; off (the document's default), every default crop is centred.
+    // The shell sets it from the settings.
+    void SetFaceAwareCrop(bool on);
+    bool FaceAwareCrop() const { return m_faceAwareCrop; }
+    // Gives the order's photos the faces known for their files and asks
+    // for those not found yet; with the face-aware crop off, takes them
+    // away. Runs with every change of the order.
+    void UpdateFaces();
+    // Waits, windows alive, until every photo of the order has its faces
+    // (the dispatch, so that a print never depends on the finder's pace).
+    void SettleFaces();
+
     // The order.
     TThumbsArray& photos() { return m_photos; }
     const TThumbsArray& photos() const { return m_photos; }
@@ -193,6 +208,9 @@ private:
     QString m_workingFolder;
     QString m_orderFilePath;
     double m_sessionOpenPrice = 0;
+    bool m_faceAwareCrop = false;
+    // Made on first need; uses the imaging library, so goes before it.
+    std::unique_ptr<TFaceFinder> m_faceFinder;
     TPriceList m_priceList;
     _ClientInfo m_clientInfo;
     int32_t m_labId = 0;

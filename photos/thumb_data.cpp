@@ -1,6 +1,7 @@
 #include "photos/thumb_data.h"
 
 #include "imaging/imaging_library.h"
+#include "records/default_crop.h"
 
 #include <QDebug>
 #include <QFile>
@@ -185,6 +186,43 @@ void TThumbData::RestoreFormats()
     WorkPath = Path;
     _EditInfo *e = GetEdits();
     e->Formats = e->SavedFormats;
+}
+
+TRect TThumbData::DefaultCrop(QSize frame) const
+{
+    const TRect centred = CentredCrop(Width, Height, frame);
+    if (!Edits || !Edits->Faces)
+        return centred;
+    return SlideCropToFaces(centred, Width, Height, *Edits->Faces);
+}
+
+TRect TThumbData::DefaultCropFor(int formatWidth, int formatHeight) const
+{
+    return DefaultCrop(DefaultCropFrame(Width, Height, formatWidth, formatHeight));
+}
+
+TRect TThumbData::CropFor(int format, int formatWidth, int formatHeight)
+{
+    const _FormatInfo *info = GetFormatInfo(format);
+    if (info && info->HasCropRect && !info->CropRect.IsEmpty())
+        return info->CropRect;
+    return DefaultCropFor(formatWidth, formatHeight);
+}
+
+std::optional<TRect> TThumbData::CropToSend(int format, int formatWidth, int formatHeight)
+{
+    const _FormatInfo *info = GetFormatInfo(format);
+    if (!info)
+        return std::nullopt;
+    if (info->HasCropRect)
+        return info->CropRect;
+    if (!Edits || !Edits->Faces || Edits->Faces->isEmpty())
+        return std::nullopt;
+    const QSize frame = DefaultCropFrame(Width, Height, formatWidth, formatHeight);
+    const TRect slid = DefaultCrop(frame);
+    if (slid.IsEmpty() || slid == CentredCrop(Width, Height, frame))
+        return std::nullopt;
+    return slid;
 }
 
 void TThumbData::SetBrightness(double brightness)

@@ -5,11 +5,13 @@
 #include "photos/thumb_render.h"
 #include "records/edit_info.h"
 
+#include <QSize>
 #include <QString>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QPainter;
 
@@ -61,6 +63,20 @@ public:
     void SaveFormats();
     // Back to the user's file and the saved entries.
     void RestoreFormats();
+
+    // The default crop of a frame shape for this picture (Width x Height):
+    // centred, or slid to hold the faces when Edits->Faces holds them.
+    // Empty while the picture's size is unknown.
+    TRect DefaultCrop(QSize frame) const;
+    // The default crop of a format (sizes in mm) oriented like the picture.
+    TRect DefaultCropFor(int formatWidth, int formatHeight) const;
+    // The crop an entry prints with: the customer's (HasCropRect), else the
+    // format's default. Stores nothing, so no window changes a print.
+    TRect CropFor(int format, int formatWidth, int formatHeight);
+    // The crop an entry goes to the laboratory and the order file with: the
+    // customer's, or a default slid to hold faces; none for a centred
+    // default, which the laboratory makes itself.
+    std::optional<TRect> CropToSend(int format, int formatWidth, int formatHeight);
 
     // Edits; each setter re-renders Image. Out-of-range values are ignored.
     void SetBrightness(double brightness);

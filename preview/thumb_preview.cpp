@@ -5,6 +5,7 @@
 #include "preview/image_color_edit_dlg.h"
 #include "preview/preview_commands.h"
 #include "preview/preview_strings.h"
+#include "records/default_crop.h"
 #include "records/price_list.h"
 #include "ui_logic/red_eye_box.h"
 
@@ -163,18 +164,20 @@ void TThumbPreview::ApplyCropFrame(int format, bool forceDefault, bool landscape
         return;
     }
     m_cropFormat = format;
-    const int w = m_photo->Width, h = m_photo->Height;
-    bool wide = h < w;
-    if (!info->CropRect.IsEmpty()) {
-        // An existing crop keeps its own orientation, so that resizing it
-        // keeps its aspect ratio; a forced default takes the caller's.
+    if (forceDefault) {
+        // A chosen orientation: the caller stores its crop through the editor.
+        m_frame = CropFrameSize(fw, fh, landscape);
+    } else if (info->HasCropRect && !info->CropRect.IsEmpty()) {
+        // The customer's crop keeps its own orientation, so that resizing
+        // it keeps its aspect ratio.
         const int cw = info->CropRect.right - info->CropRect.left;
         const int ch = info->CropRect.bottom - info->CropRect.top;
-        wide = forceDefault ? landscape : (cw == ch ? landscape : cw > ch);
+        m_frame = CropFrameSize(fw, fh, cw == ch ? landscape : cw > ch);
+    } else {
+        // Only shown: the default is computed where the print takes it from,
+        // and nothing is stored until the customer moves the frame.
+        m_frame = DefaultCropFrame(m_photo->Width, m_photo->Height, fw, fh);
     }
-    m_frame = CropFrameSize(fw, fh, wide);
-    if (info->CropRect.IsEmpty() || forceDefault)
-        info->CropRect = DefaultCrop(w, h, m_frame);
 }
 
 void TThumbPreview::SetRedEyeMode(bool on)
@@ -195,7 +198,11 @@ TRect TThumbPreview::GetCropRect() const
     if (!m_photo || m_cropFormat < 0)
         return TRect{};
     const _FormatInfo *info = m_photo->GetFormatInfo(m_cropFormat);
-    return info ? info->CropRect : TRect{};
+    if (!info)
+        return TRect{};
+    if (info->HasCropRect && !info->CropRect.IsEmpty())
+        return info->CropRect;
+    return m_photo->DefaultCrop(m_frame);
 }
 
 void TThumbPreview::SetCropRect(const TRect &r)
@@ -369,8 +376,7 @@ void TThumbPreview::PaintOverlay(QPainter &painter, const TViewTransform &t)
             }
         }
     } else if (m_toolMode == kToolNone && m_showCropIdle && IsOrdered()) {
-        // The idle view shades the crop of the first ordered format; showing
-        // the frames gives entries without a crop their default one.
+        // The idle view shades the crop of the first ordered format.
         const int keep = m_cropFormat;
         ApplyCropFrame(FirstFormat(), false, true);
         const TRect crop = GetCropRect();
@@ -400,11 +406,11 @@ void TThumbPreview::mousePressEvent(QMouseEvent *event)
             if (!l.rect.contains(pos))
                 continue;
             if (l.key == 2 || l.key == 3) {
-                ShowCropFrame(m_cropFormat, true, l.key == 3);
                 // A chosen orientation is the customer's crop: it goes with
                 // the order even if the frame is not dragged afterwards.
+                ShowCropFrame(m_cropFormat, true, l.key == 3);
                 if (m_cropFormat >= 0)
-                    m_editor->SetCropRect(*m_photo, m_cropFormat, GetCropRect());
+                    m_editor->SetCropRect(*m_photo, m_cropFormat, m_photo->DefaultCrop(m_frame));
                 emit editsChanged();
             } else {
                 ShowCropFrame(l.key / 65536, false, true);

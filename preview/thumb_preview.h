@@ -46,9 +46,9 @@ public:
     // A zoom other than fit leaves the tools.
     void SetZoom(float zoom) override;
 
-    // Shows the frame of format (crop mode only): the entry's crop, or a
-    // default one (written to the entry) when there is none or forceDefault
-    // is set; landscape chooses the orientation of a forced default.
+    // Shows the frame of format (crop mode only): the customer's crop, or
+    // the photo's default crop, shown but not stored. forceDefault stores
+    // the default in the orientation landscape chooses as the customer's.
     void ShowCropFrame(int format, bool forceDefault, bool landscape);
     void SetRedEyeMode(bool on);
     // Crop mode as the crop command enters it: fitted, in format (or, for -1
@@ -60,7 +60,8 @@ public:
     int GetCropFormat() const { return m_cropFormat; }
     QSize GetFrameSize() const { return m_frame; }
     TRect GetRedEyeBox() const { return m_redEyeBox; }
-    // The crop of the current format in picture pixels (empty without one).
+    // The crop of the current format in picture pixels: the customer's or
+    // the default (empty without a format).
     TRect GetCropRect() const;
     // Where the tracker and the labels are on screen (crop mode).
     QRect TrackerRect() const;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace zv {
 
@@ -48,6 +49,9 @@ struct _EditInfo {
     // Counts the picture edits; a picture rendered for an older count is
     // stale.
     uint64_t Generation = 0;
+    // Faces found in the picture, in its pixels, for the default crop to
+    // hold; null while unknown or when the face-aware crop is off.
+    std::shared_ptr<const QList<TRect>> Faces;
 };
 
 } // namespace zv

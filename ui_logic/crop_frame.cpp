@@ -12,18 +12,6 @@ QSize CropFrameSize(int formatWidth, int formatHeight, bool landscape)
     return landscape ? QSize(big, small) : QSize(small, big);
 }
 
-TRect DefaultCrop(int width, int height, QSize frame)
-{
-    if (width <= 0 || height <= 0 || frame.width() <= 0 || frame.height() <= 0)
-        return TRect{};
-    const float s = std::min(float(width) / float(frame.width()), float(height) / float(frame.height()));
-    const int cw = std::min(width, int(float(frame.width()) * s));
-    const int ch = std::min(height, int(float(frame.height()) * s));
-    const int left = (width - cw) / 2;
-    const int top = (height - ch) / 2;
-    return TRect{left, top, left + cw, top + ch};
-}
-
 TCropFrame::TCropFrame(int width, int height, QSize frame) : m_width(width), m_height(height), m_frame(frame) {}
 
 int TCropFrame::W(int h) const

@@ -17,10 +17,6 @@ enum class TCropHit { None = -1, TopLeft, TopRight, BottomRight, BottomLeft, Top
 // larger side across.
 QSize CropFrameSize(int formatWidth, int formatHeight, bool landscape);
 
-// The largest rectangle of the frame's aspect ratio that fits a picture of
-// width x height, centred. Empty for an empty picture or frame.
-TRect DefaultCrop(int width, int height, QSize frame);
-
 // The crop-frame rules for one picture and one frame: the rectangle keeps
 // the frame's aspect ratio while resized and never leaves the picture.
 class TCropFrame final {

@@ -622,6 +622,32 @@ TEST_F(FrameTest, TheFolderTreeCommandShowsAndHidesTheTree)
     frame.close();
 }
 
+TEST_F(FrameTest, TheFaceAwareCropIsAViewMenuSettingOnByDefault)
+{
+    test::OrderWorld world;
+    {
+        TMainFrame frame(&world.doc);
+        frame.show();
+        frame.UpdateCommandUI();
+        QAction* item = nullptr;
+        for (QAction* a : frame.menuBar()->actions().at(1)->menu()->actions())
+            if (a->objectName() == QLatin1String("32896"))
+                item = a;
+        ASSERT_NE(item, nullptr) << "in the view menu";
+        EXPECT_EQ(item->text(), QStringLiteral("Kadrowanie z uwzględnieniem twarzy"));
+        EXPECT_TRUE(item->isCheckable());
+        EXPECT_TRUE(item->isChecked());
+        EXPECT_TRUE(world.doc.FaceAwareCrop());
+        item->trigger();
+        EXPECT_FALSE(item->isChecked());
+        EXPECT_FALSE(world.doc.FaceAwareCrop());
+        EXPECT_FALSE(Settings().FaceAwareCrop()) << "kept for the next start";
+    }
+    world.doc.SetFaceAwareCrop(true);
+    TMainFrame again(&world.doc);
+    EXPECT_FALSE(world.doc.FaceAwareCrop()) << "the stored choice is taken at start";
+}
+
 TEST_F(FrameTest, ClosingWithPhotosAsksAndCancelKeepsTheWindow)
 {
     test::OrderWorld world;

@@ -36,6 +36,7 @@ TEST_F(SettingsTest, EmptyStoreGivesDefaults)
     EXPECT_EQ(s.LastPCode(), QString());
     EXPECT_EQ(s.DefVisiblePanel(), 1);
     EXPECT_EQ(s.Language(), 0);
+    EXPECT_TRUE(s.FaceAwareCrop()) << "on unless turned off";
     EXPECT_FALSE(s.WindowState(zv::PlacementName::MainFrame));
     EXPECT_TRUE(s.BarState().isEmpty());
 }
@@ -51,6 +52,7 @@ TEST_F(SettingsTest, ValuesSurviveAReopen)
         EXPECT_TRUE(s.SetLastPCode(QStringLiteral("WIOSNA")));
         s.SetDefVisiblePanel(2);
         s.SetLanguage(1);
+        s.SetFaceAwareCrop(false);
         s.SetWindowState(zv::PlacementName::SummaryDlg, placement);
         s.SetBarState(QByteArray("\x00\x01layout", 8));
         EXPECT_TRUE(s.Sync());
@@ -61,6 +63,7 @@ TEST_F(SettingsTest, ValuesSurviveAReopen)
     EXPECT_EQ(s.LastPCode(), QStringLiteral("WIOSNA"));
     EXPECT_EQ(s.DefVisiblePanel(), 2);
     EXPECT_EQ(s.Language(), 1);
+    EXPECT_FALSE(s.FaceAwareCrop());
     const auto back = s.WindowState(zv::PlacementName::SummaryDlg);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->Build(), placement.Build());

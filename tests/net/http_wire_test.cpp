@@ -65,7 +65,7 @@ TEST(HttpWire, UrlEncodedBodyIsWrittenUnencodedWithTheFixedHeaders)
     EXPECT_TRUE(head.contains("\r\nContent-Type: application/x-www-form-urlencoded\r\n"));
     EXPECT_TRUE(head.contains("\r\nPacketIndex: 3\r\n"));
     EXPECT_FALSE(head.contains("Expect:"));
-    // Only the four characters that break form decoding are encoded (issue 21).
+    // Only the four characters that break form decoding are encoded: the server gets the text back whole.
     EXPECT_EQ(Body(request), QByteArray("a=1&b=x y&c=5&p=za\xbf\xf3\xb3\xe6%26%3D%2B%25"));
     EXPECT_TRUE(head.contains("\r\nContent-Length: " + QByteArray::number(Body(request).size()) + "\r\n"));
 }

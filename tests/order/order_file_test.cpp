@@ -63,7 +63,7 @@ protected:
     // The Thumb text of a photo, as the order file holds it.
     static QByteArray ThumbText(TThumbData& photo)
     {
-        return order_file::MakeThumb(photo)->Write(_XmlWriteOptions::PackedFields());
+        return order_file::MakeThumb(photo, TPriceList())->Write(_XmlWriteOptions::PackedFields());
     }
 
     QTemporaryDir m_dir;

@@ -77,7 +77,7 @@ struct ScaleCase {
     const char* name;
     int w, h;       // picture
     int fw, fh;     // format, mm
-    TRect crop;     // empty: default crop
+    TRect crop;     // the customer's; empty: default crop
     bool compress;
     TRect expectedCrop;
     double expectedFactor;
@@ -96,12 +96,13 @@ TEST_P(Resolution, DefaultCropAndFactor)
     SizedPhoto photo(c.w, c.h);
     photo.SetQuantity(0, 1);
     photo.GetFormatInfo(0)->CropRect = c.crop;
+    photo.GetFormatInfo(0)->HasCropRect = !c.crop.IsEmpty();
     bool reencode = false;
     const double factor = ScaleForResolution(photo, prices, 11.811024f, c.compress, reencode);
     EXPECT_NEAR(factor, c.expectedFactor, 1e-4);
     EXPECT_EQ(reencode, c.expectedFactor < 1);
     EXPECT_EQ(photo.GetFormatInfo(0)->CropRect, c.expectedCrop);
-    EXPECT_FALSE(photo.GetFormatInfo(0)->HasCropRect);
+    EXPECT_EQ(photo.GetFormatInfo(0)->HasCropRect, !c.crop.IsEmpty());
 }
 
 constexpr double kLandscapeFactor = 11.811024 / (3999.0 / 150.0);

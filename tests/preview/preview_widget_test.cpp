@@ -2,10 +2,12 @@
 #include "preview/image_color_edit_dlg.h"
 #include "preview/preview_commands.h"
 #include "preview/thumb_preview.h"
+#include "order/upload_names.h"
 #include "records/price_list.h"
 #include "tests/imaging/test_pictures.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -188,8 +190,9 @@ TEST_F(PreviewTest, CropModeShowsTheDefaultCropAndZoomingLeavesIt)
     EXPECT_TRUE(m_preview.Photo()->FitToWindow) << "cropping fits the picture";
     EXPECT_EQ(m_preview.GetCropFormat(), 0);
     EXPECT_EQ(m_preview.GetFrameSize(), QSize(150, 100));
-    EXPECT_EQ(m_item->GetFormatInfo(0)->CropRect, (TRect{0, 0, 600, 400}));
-    EXPECT_FALSE(m_item->GetFormatInfo(0)->HasCropRect) << "a default crop is not the user's";
+    EXPECT_EQ(m_preview.GetCropRect(), (TRect{0, 0, 600, 400}));
+    EXPECT_EQ(m_item->GetFormatInfo(0)->CropRect, TRect{}) << "a default crop shown is not stored";
+    EXPECT_FALSE(m_item->GetFormatInfo(0)->HasCropRect);
     // Labels: both ordered formats, then the two orientations.
     const QMap<int, QRect> labels = m_preview.LabelMap();
     EXPECT_EQ(labels.keys(), (QList<int>{0 * 65536 + 1, 2, 3, 2 * 65536 + 1}));
@@ -204,7 +207,8 @@ TEST_F(PreviewTest, CropModeShowsTheDefaultCropAndZoomingLeavesIt)
 
     QTest::mouseClick(&m_preview, Qt::LeftButton, {}, labels[2 * 65536 + 1].center());
     EXPECT_EQ(m_preview.GetCropFormat(), 2);
-    EXPECT_EQ(m_item->GetFormatInfo(2)->CropRect, (TRect{0, 50, 600, 350}));
+    EXPECT_EQ(m_preview.GetCropRect(), (TRect{0, 50, 600, 350}));
+    EXPECT_EQ(m_item->GetFormatInfo(2)->CropRect, TRect{});
     QTest::mouseClick(&m_preview, Qt::LeftButton, {}, labels[2].center());
     EXPECT_EQ(m_item->GetFormatInfo(2)->CropRect, (TRect{200, 0, 400, 400})) << "portrait 10 x 20";
     EXPECT_TRUE(m_item->GetFormatInfo(2)->HasCropRect) << "a chosen orientation goes with the order";
@@ -223,13 +227,73 @@ TEST_F(PreviewTest, CropModeShowsTheDefaultCropAndZoomingLeavesIt)
     EXPECT_EQ(m_preview.GetToolMode(), TThumbPreview::kToolNone);
 }
 
+// One default crop: a photo whose crop was shown, in crop mode and idle,
+// prints the same file as one never shown (a 3200 x 2400 picture as 13x18
+// used to come out one pixel smaller once shown).
+TEST_F(PreviewTest, ShowingTheDefaultCropChangesNoPrintFile)
+{
+    const QString path = Path(QStringLiteral("wide.jpg"));
+    QImage picture = test::Filled(3200, 2400, QColor(90, 140, 200));
+    QPainter(&picture).fillRect(QRect(100, 100, 900, 700), QColor(220, 60, 40));
+    ASSERT_TRUE(test::WriteJpeg(path, picture, 90));
+    TPriceList prices;
+    prices.Add(_format{4, QStringLiteral("f13x18"), QStringLiteral("13x18"), 127, 178});
+    const auto print = [&](TThumbData &photo, const QString &name) {
+        photo.SaveFormats();
+        bool reencode = false;
+        const double scale = ScaleForResolution(photo, prices, MachineResolution(QStringLiteral("300")), true, reencode);
+        EXPECT_TRUE(WritePrintFileJob(photo.PrintFileJob(m_dir.path(), scale, name)));
+        photo.RestoreFormats();
+        QFile file(m_dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+
+    TThumbData never(path), shown(path);
+    never.SetQuantity(0, 1);
+    shown.SetQuantity(0, 1);
+    m_preview.SetPriceList(&prices);
+    ASSERT_TRUE(m_preview.SetPhoto(&shown, true));
+    m_preview.grab();
+    m_preview.HandleCommand(kCmdCrop);
+    EXPECT_EQ(m_preview.GetCropRect(), (TRect{0, 58, 3199, 2341}));
+    m_preview.grab();
+    EXPECT_FALSE(shown.GetFormatInfo(0)->HasCropRect);
+    EXPECT_EQ(shown.GetFormatInfo(0)->CropRect, TRect{});
+
+    const QByteArray unseen = print(never, QStringLiteral("never.jpg"));
+    const QByteArray seen = print(shown, QStringLiteral("shown.jpg"));
+    EXPECT_EQ(QImage::fromData(unseen).size(), QSize(2102, 1577));
+    EXPECT_EQ(QImage::fromData(seen).size(), QSize(2102, 1577));
+    EXPECT_TRUE(seen == unseen) << "same bytes whatever was shown";
+}
+
+// Faces known for the photo: the frame starts at the window that holds
+// them, still only shown; without faces it is centred again.
+TEST_F(PreviewTest, DefaultCropHoldsTheFacesItIsGiven)
+{
+    TThumbData item(m_path);
+    item.SetQuantity(2, 1);
+    item.GetEdits()->Faces = std::make_shared<const QList<TRect>>(QList<TRect>{{250, 10, 290, 50}});
+    m_preview.SetPhoto(&item, true);
+    m_preview.HandleCommand(kCmdCrop);
+    EXPECT_EQ(m_preview.GetCropRect(), (TRect{0, 0, 600, 300})) << "slid up to the face";
+    EXPECT_FALSE(item.GetFormatInfo(2)->HasCropRect);
+    EXPECT_EQ(item.GetFormatInfo(2)->CropRect, TRect{});
+    const QRect frame = m_preview.TrackerRect();
+    EXPECT_NEAR(frame.top(), m_preview.Transform().ToScreen(QPointF(0, 0)).y(), 1);
+
+    item.GetEdits()->Faces.reset();
+    EXPECT_EQ(m_preview.GetCropRect(), (TRect{0, 50, 600, 350}));
+}
+
 TEST_F(PreviewTest, IdlePreviewShadesTheFirstOrderedFormatsCrop)
 {
     TThumbData item(m_path);
     item.SetQuantity(2, 1);
     m_preview.SetPhoto(&item, true);
     const QImage shot = m_preview.grab().toImage();
-    EXPECT_EQ(item.GetFormatInfo(2)->CropRect, (TRect{0, 50, 600, 350}));
+    EXPECT_EQ(item.GetFormatInfo(2)->CropRect, TRect{}) << "shown, not stored";
     EXPECT_FALSE(item.GetFormatInfo(2)->HasCropRect);
     // Against the same view while marking red eyes (no shading): the top
     // strip above the crop differs, the middle does not.
@@ -453,7 +517,7 @@ TEST_F(PreviewTest, ChangingThePhotoKeepsZoomAndTool)
     m_preview.SetPhoto(&other, true);
     EXPECT_EQ(m_preview.GetToolMode(), TThumbPreview::kToolCrop);
     EXPECT_EQ(m_preview.GetCropFormat(), 2) << "the first format the new photo is ordered in";
-    EXPECT_EQ(other.GetFormatInfo(2)->CropRect, (TRect{0, 50, 600, 350}));
+    EXPECT_EQ(m_preview.GetCropRect(), (TRect{0, 50, 600, 350}));
     m_preview.HandleCommand(kCmdCrop);
     m_preview.HandleCommand(kCmdActualSize);
     m_preview.SetPhoto(m_item.get(), false);

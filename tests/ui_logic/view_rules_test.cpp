@@ -105,32 +105,6 @@ TEST(ViewTransform, ExtremeZoomStaysFiniteAndClipsRectangles)
 
 // ---- crop frame ----
 
-struct DefaultCropCase {
-    const char *name;
-    int width, height;
-    int formatW, formatH;
-    bool landscape;
-    TRect expected;
-};
-
-class DefaultCropTest : public ::testing::TestWithParam<DefaultCropCase> {};
-
-TEST_P(DefaultCropTest, IsTheLargestCentredRectangleOfTheFrame)
-{
-    const DefaultCropCase &c = GetParam();
-    EXPECT_EQ(DefaultCrop(c.width, c.height, CropFrameSize(c.formatW, c.formatH, c.landscape)), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, DefaultCropTest,
-    ::testing::Values(DefaultCropCase{"wide_10x15", 3000, 2000, 100, 150, true, {0, 0, 3000, 2000}},
-                      DefaultCropCase{"wide_10x20", 3000, 2000, 10, 20, true, {0, 250, 3000, 1750}},
-                      DefaultCropCase{"wide_10x20_portrait", 3000, 2000, 10, 20, false, {1000, 0, 2000, 2000}},
-                      DefaultCropCase{"tall_10x15_portrait", 2000, 3000, 100, 150, false, {0, 0, 2000, 3000}},
-                      DefaultCropCase{"zero_format", 3000, 2000, 0, 150, true, {}},
-                      DefaultCropCase{"no_picture", 0, 0, 100, 150, true, {}}),
-    [](const auto &info) { return std::string(info.param.name); });
-
 TEST(CropFrame, DefaultCropMovesAndResizesInsideThePicture)
 {
     // The default crop touches two opposite edges; it must still move and shrink.
