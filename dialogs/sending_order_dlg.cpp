@@ -4,6 +4,9 @@
 #include "base/string_table.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -94,13 +97,24 @@ void TSendingOrderWindow::SetVisible(bool visible)
     if (owner && owner != this && owner != parentWidget())
         setParent(owner, windowFlags());
     adjustSize();
-    // Placed as the message boxes are: centred over the owner, or on the
-    // screen, the window manager's frame included.
-    setAttribute(Qt::WA_Moved, false);
+    centre();
     show();
     raise();
     activateWindow();
+    // The window manager's frame is known only once it took the window.
+    QTimer::singleShot(0, this, &TSendingOrderWindow::centre);
+    QTimer::singleShot(200, this, &TSendingOrderWindow::centre);
     m_input = std::make_unique<TPumpInputWindow>(windowHandle());
+}
+
+void TSendingOrderWindow::centre()
+{
+    QRect frame = frameGeometry();
+    if (const QWidget* owner = parentWidget())
+        frame.moveCenter(owner->frameGeometry().center());
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
 }
 
 void TSendingOrderWindow::ShowStatusLine(const QString& text)
