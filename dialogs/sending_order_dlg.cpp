@@ -4,16 +4,16 @@
 #include "base/string_table.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QTimer>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zv {
