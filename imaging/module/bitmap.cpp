@@ -453,6 +453,10 @@ ZvStatus MakeThumbnail(ZvBitmap *bitmap, int boxWidth, int boxHeight, QImage *ou
             return result == DecodeResult::TooLarge ? ZV_PICTURE_TOO_LARGE : ZV_GENERIC_ERROR;
         }
     }
+    // Phones store a small copy beside the picture; HEIF has no reduced decode.
+    if (!decoded && !pending && bitmap->kind == SourceKind::Heif &&
+        DecodeHeifThumbnail(bitmap->path, fw, fh, out) == DecodeResult::Ok)
+        return ZV_OK;
     if (!EnsureDecoded(bitmap))
         return ZV_GENERIC_ERROR;
     *out = (rw == bitmap->width && rh == bitmap->height) ? bitmap->pixels.copy() : AreaReduce(bitmap->pixels, rw, rh);

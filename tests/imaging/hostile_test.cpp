@@ -436,6 +436,25 @@ TEST_F(ModuleTest, PhotoThatDoesNotDecodeKeepsNoSizeAndEditsStaySmall)
     }));
 }
 
+// A phone's 12-megapixel HEIC with the small copy phones store beside it:
+// the thumbnail comes from that copy, not from a full decode (48 MB of
+// pixels twice over, and the decoder's own planes).
+TEST_F(ModuleTest, AHeicThumbnailComesFromTheCopyStoredInTheFile)
+{
+    const QString path = Path(QStringLiteral("phone.heic"));
+    const QString source = path + QStringLiteral(".png");
+    ASSERT_TRUE(test::Filled(4000, 3000, QColor(kOrange)).save(source, "png"));
+    ASSERT_TRUE(RunTool("heif-enc", {QStringLiteral("-q"), QStringLiteral("80"), QStringLiteral("-t"),
+                                     QStringLiteral("320"), source, QStringLiteral("-o"), path}));
+    EXPECT_TRUE(InBoundedChild(40 * kMiB, [&] {
+        std::unique_ptr<TImage> thumb = Thumbnail(path);
+        if (!thumb || thumb->Width() != 90 || thumb->Height() < 67)
+            return false;
+        const QImage px = test::Pixels(thumb->Handle());
+        return test::Near(px.pixel(45, 30), kOrange, 24);
+    }));
+}
+
 // An 80-megapixel scan, orange above and blue below, in strips or tiles of
 // LZW: a full decode would take 320 MB before any reduction.
 bool WriteLargeTiff(const QString &path, bool tiled)
