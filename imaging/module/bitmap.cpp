@@ -58,6 +58,11 @@ DecodeResult DecodeWithReader(const QString &path, QSize scaled, QImage *out)
     {
         // A JPEG meets the same bounds here as in the fast decoder.
         Mapping map(file);
+        if (IsWebPData(map.data(), map.size()) && scaled.isValid() && !scaled.isEmpty()) {
+            const DecodeResult result = DecodeWebPScaled(map.data(), map.size(), scaled, out);
+            if (result != DecodeResult::HeaderRefused)
+                return result;
+        }
         if (IsTiffData(map.data(), map.size()) && scaled.isValid() && !scaled.isEmpty()) {
             // Qt's reader holds the whole picture before it scales: a
             // 250-megapixel scan would cost a gigabyte for a thumbnail.

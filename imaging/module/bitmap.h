@@ -212,6 +212,10 @@ DecodeResult DecodeHeifThumbnail(const QString &path, int fw, int fh, QImage *ou
 // HeaderRefused for what the library's RGBA reader does not handle.
 bool IsTiffData(const uchar *data, qint64 size);
 DecodeResult DecodeTiffScaled(const QString &path, QSize scaled, QImage *out);
+// WebP (webp.cpp): decoded straight at the scaled size by libwebp.
+// HeaderRefused for animations and what is no WebP.
+bool IsWebPData(const uchar *data, qint64 size);
+DecodeResult DecodeWebPScaled(const uchar *data, qsizetype size, QSize scaled, QImage *out);
 // A picture with see-through parts as printed: over white paper, RGB32.
 QImage OnWhite(const QImage &img);
 ZvStatus SaveToFile(ZvBitmap *bitmap, const QString &path, int encoderIndex, int quality);

@@ -118,7 +118,11 @@ DecodeResult DecodeHandle(heif_image_handle *handle, QImage *out)
     const int ih = heif_image_get_height(image.get(), heif_channel_interleaved);
     if (!pixels || iw <= 0 || ih <= 0 || !WithinBudget(iw, ih))
         return DecodeResult::Failed;
-    QImage img = OnWhite(QImage(pixels, iw, ih, stride, QImage::Format_RGBA8888));
+    // Without an alpha plane the fourth byte is filler: a plain swizzle to
+    // RGB32, no compositing over white.
+    const QImage::Format format =
+        heif_image_handle_has_alpha_channel(handle) ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888;
+    QImage img = OnWhite(QImage(pixels, iw, ih, stride, format));
     if (img.isNull())
         return DecodeResult::Failed;
     *out = std::move(img);
