@@ -153,9 +153,13 @@ void TClientSummary::BuildControls()
     grid->addWidget(new QLabel(QStringLiteral("Sposób odbioru:")), 2, 0);
     grid->addWidget(m_labList, 2, 1);
     grid->addWidget(m_extraPriceText, 3, 1);
-    grid->addWidget(m_description, 0, 2, 4, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Uwagi:")), 4, 0, Qt::AlignTop);
-    grid->addWidget(m_remarks, 4, 1, 1, 2);
+    // The lists keep their own heights at the top; the room the description
+    // beside them takes goes to an empty row below, and a hidden city row
+    // leaves no gap (the pickup list takes its place).
+    grid->addWidget(m_description, 0, 2, 5, 1);
+    grid->setRowStretch(4, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Uwagi:")), 5, 0, Qt::AlignTop);
+    grid->addWidget(m_remarks, 5, 1, 1, 2);
     grid->setColumnStretch(2, 1);
 
     m_compress = new QCheckBox(QStringLiteral("Kompresuj zdjęcia"));

@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zv {
@@ -94,13 +97,24 @@ void TSendingOrderWindow::SetVisible(bool visible)
     if (owner && owner != this && owner != parentWidget())
         setParent(owner, windowFlags());
     adjustSize();
-    // Placed as the message boxes are: centred over the owner, or on the
-    // screen, the window manager's frame included.
-    setAttribute(Qt::WA_Moved, false);
+    centre();
     show();
     raise();
     activateWindow();
+    // The window manager's frame is known only once it took the window.
+    QTimer::singleShot(0, this, &TSendingOrderWindow::centre);
+    QTimer::singleShot(200, this, &TSendingOrderWindow::centre);
     m_input = std::make_unique<TPumpInputWindow>(windowHandle());
+}
+
+void TSendingOrderWindow::centre()
+{
+    QRect frame = frameGeometry();
+    if (const QWidget* owner = parentWidget())
+        frame.moveCenter(owner->frameGeometry().center());
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
 }
 
 void TSendingOrderWindow::ShowStatusLine(const QString& text)

@@ -46,6 +46,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The whole window, frame included, centred over its owner or the screen.
+    void centre();
+
     QLabel* m_status;
     QLineEdit* m_file;
     QLineEdit* m_remaining;

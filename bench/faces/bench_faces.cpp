@@ -52,9 +52,10 @@ QString MakePhoto(const QString &folder)
     sky.setColorAt(0, QColor(120, 160, 210));
     sky.setColorAt(1, QColor(70, 110, 60));
     painter.fillRect(canvas.rect(), sky);
-    const QImage face = QImage(QString::fromLatin1(kSample)).copy(QRect(214, 32, 145, 130));
+    // The sample player's head, his face about an eighth of the short side.
+    const QImage face = QImage(QString::fromLatin1(kSample)).copy(QRect(200, 55, 90, 90));
     for (const QPoint at : {QPoint(300, 400), QPoint(2200, 1900), QPoint(4100, 700)})
-        painter.drawImage(QRect(at, face.size() * 7), face);
+        painter.drawImage(QRect(at, face.size() * 14), face);
     painter.end();
     QImageWriter writer(path, "jpeg");
     writer.setQuality(92);

@@ -138,7 +138,7 @@ int Make(const QString &dir, int jpegs)
 QString KindOf(const QString &path)
 {
     const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext == "tif" || ext == "bmp")
+    if (ext != "jpg" && ext != "jpeg")
         return ext;
     try {
         auto image = Exiv2::ImageFactory::open(path.toStdString());

@@ -58,6 +58,11 @@ DecodeResult DecodeWithReader(const QString &path, QSize scaled, QImage *out)
     {
         // A JPEG meets the same bounds here as in the fast decoder.
         Mapping map(file);
+        if (IsWebPData(map.data(), map.size()) && scaled.isValid() && !scaled.isEmpty()) {
+            const DecodeResult result = DecodeWebPScaled(map.data(), map.size(), scaled, out);
+            if (result != DecodeResult::HeaderRefused)
+                return result;
+        }
         if (IsTiffData(map.data(), map.size()) && scaled.isValid() && !scaled.isEmpty()) {
             // Qt's reader holds the whole picture before it scales: a
             // 250-megapixel scan would cost a gigabyte for a thumbnail.
@@ -453,6 +458,10 @@ ZvStatus MakeThumbnail(ZvBitmap *bitmap, int boxWidth, int boxHeight, QImage *ou
             return result == DecodeResult::TooLarge ? ZV_PICTURE_TOO_LARGE : ZV_GENERIC_ERROR;
         }
     }
+    // Phones store a small copy beside the picture; HEIF has no reduced decode.
+    if (!decoded && !pending && bitmap->kind == SourceKind::Heif &&
+        DecodeHeifThumbnail(bitmap->path, fw, fh, out) == DecodeResult::Ok)
+        return ZV_OK;
     if (!EnsureDecoded(bitmap))
         return ZV_GENERIC_ERROR;
     *out = (rw == bitmap->width && rh == bitmap->height) ? bitmap->pixels.copy() : AreaReduce(bitmap->pixels, rw, rh);

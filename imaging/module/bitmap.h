@@ -204,11 +204,18 @@ void ReadMetadata(const uchar *data, qsizetype size, ZvBitmap *bitmap);
 bool IsHeifData(const uchar *data, qint64 size);
 ZvStatus OpenHeif(const uchar *data, qsizetype size, ZvBitmap *bitmap);
 DecodeResult DecodeHeif(const QString &path, QImage *out);
+// The thumbnail stored in the file when it covers fw x fh with the picture's
+// shape; HeaderRefused when there is none such.
+DecodeResult DecodeHeifThumbnail(const QString &path, int fw, int fh, QImage *out);
 // TIFF (tiff.cpp): reduced to scaled as it is read, a band of rows at a
 // time into the resampler, so the whole picture is never held.
 // HeaderRefused for what the library's RGBA reader does not handle.
 bool IsTiffData(const uchar *data, qint64 size);
 DecodeResult DecodeTiffScaled(const QString &path, QSize scaled, QImage *out);
+// WebP (webp.cpp): decoded straight at the scaled size by libwebp.
+// HeaderRefused for animations and what is no WebP.
+bool IsWebPData(const uchar *data, qint64 size);
+DecodeResult DecodeWebPScaled(const uchar *data, qsizetype size, QSize scaled, QImage *out);
 // A picture with see-through parts as printed: over white paper, RGB32.
 QImage OnWhite(const QImage &img);
 ZvStatus SaveToFile(ZvBitmap *bitmap, const QString &path, int encoderIndex, int quality);

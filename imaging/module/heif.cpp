@@ -5,8 +5,10 @@
 
 #include <libheif/heif.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace zvm {
 
@@ -95,7 +97,41 @@ ZvStatus OpenHeif(const uchar *data, qsizetype size, ZvBitmap *bitmap)
     return ZV_OK;
 }
 
-DecodeResult DecodeHeif(const QString &path, QImage *out)
+namespace {
+
+// The pixels of one image of the file (the picture or a thumbnail), turned
+// as the file says, on white.
+DecodeResult DecodeHandle(heif_image_handle *handle, QImage *out)
+{
+    const int w = heif_image_handle_get_width(handle);
+    const int h = heif_image_handle_get_height(handle);
+    if (!WithinBudget(w, h))
+        return DecodeResult::TooLarge;
+    heif_image *decoded = nullptr;
+    if (heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
+        heif_error_Ok)
+        return DecodeResult::Failed;
+    Image image(decoded);
+    int stride = 0;
+    const uint8_t *pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const int iw = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int ih = heif_image_get_height(image.get(), heif_channel_interleaved);
+    if (!pixels || iw <= 0 || ih <= 0 || !WithinBudget(iw, ih))
+        return DecodeResult::Failed;
+    // Without an alpha plane the fourth byte is filler: a plain swizzle to
+    // RGB32, no compositing over white.
+    const QImage::Format format =
+        heif_image_handle_has_alpha_channel(handle) ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888;
+    QImage img = OnWhite(QImage(pixels, iw, ih, stride, format));
+    if (img.isNull())
+        return DecodeResult::Failed;
+    *out = std::move(img);
+    return DecodeResult::Ok;
+}
+
+// The file mapped, its primary picture opened, for one call.
+template <typename Fn>
+DecodeResult WithPrimary(const QString &path, Fn &&fn)
 {
     QFile file;
     if (!OpenRegular(path, &file))
@@ -108,36 +144,46 @@ DecodeResult DecodeHeif(const QString &path, QImage *out)
     {
         Context context;
         Handle handle;
-        if (OpenPrimary(data, size, &context, &handle)) {
-            const int w = heif_image_handle_get_width(handle.get());
-            const int h = heif_image_handle_get_height(handle.get());
-            if (!WithinBudget(w, h)) {
-                result = DecodeResult::TooLarge;
-            } else {
-                heif_image *decoded = nullptr;
-                if (heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
-                                      nullptr)
-                        .code == heif_error_Ok) {
-                    Image image(decoded);
-                    int stride = 0;
-                    const uint8_t *pixels =
-                        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-                    const int iw = heif_image_get_width(image.get(), heif_channel_interleaved);
-                    const int ih = heif_image_get_height(image.get(), heif_channel_interleaved);
-                    if (pixels && iw > 0 && ih > 0 && WithinBudget(iw, ih)) {
-                        const QImage view(pixels, iw, ih, stride, QImage::Format_RGBA8888);
-                        QImage img = OnWhite(view);
-                        if (!img.isNull()) {
-                            *out = std::move(img);
-                            result = DecodeResult::Ok;
-                        }
-                    }
-                }
-            }
-        }
+        if (OpenPrimary(data, size, &context, &handle))
+            result = fn(handle.get());
     }
     file.unmap(data);
     return result;
+}
+
+} // namespace
+
+DecodeResult DecodeHeif(const QString &path, QImage *out)
+{
+    return WithPrimary(path, [out](heif_image_handle *primary) { return DecodeHandle(primary, out); });
+}
+
+DecodeResult DecodeHeifThumbnail(const QString &path, int fw, int fh, QImage *out)
+{
+    return WithPrimary(path, [&](heif_image_handle *primary) {
+        const int count = heif_image_handle_get_number_of_thumbnails(primary);
+        if (count <= 0)
+            return DecodeResult::HeaderRefused;
+        std::vector<heif_item_id> ids(static_cast<size_t>(count));
+        heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), count);
+        const double aspect = double(heif_image_handle_get_width(primary)) / heif_image_handle_get_height(primary);
+        for (const heif_item_id id : ids) {
+            heif_image_handle *found = nullptr;
+            if (heif_image_handle_get_thumbnail(primary, id, &found).code != heif_error_Ok || !found)
+                continue;
+            Handle thumb(found);
+            const int tw = heif_image_handle_get_width(thumb.get());
+            const int th = heif_image_handle_get_height(thumb.get());
+            // What a phone stores for its gallery: small, the picture's shape,
+            // large enough for the box.
+            if (tw < fw || th < fh || tw > kMaxEmbeddedSide || th > kMaxEmbeddedSide || th <= 0 ||
+                std::abs(double(tw) / th / aspect - 1.0) >= 0.03)
+                continue;
+            if (DecodeHandle(thumb.get(), out) == DecodeResult::Ok)
+                return DecodeResult::Ok;
+        }
+        return DecodeResult::HeaderRefused;
+    });
 }
 
 QImage OnWhite(const QImage &img)

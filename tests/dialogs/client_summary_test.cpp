@@ -178,6 +178,37 @@ TEST_F(ClientSummaryTest, OneCityHidesTheCityList)
     EXPECT_EQ(Items("lab").size(), 3);
 }
 
+// The lists stand one under another at their own heights, the extra price
+// right under the pickup list, whatever room the page has.
+class ClientSummaryLayout : public ClientSummaryTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ClientSummaryLayout, ListsStackWithoutGaps)
+{
+    const bool oneCity = GetParam();
+    if (oneCity)
+        source.labs.pop_back();
+    Open();
+    page->resize(1400, 1000);
+    Choose("payment", QStringLiteral("Przelew online"));
+    QApplication::processEvents();
+    const QRect payment = List("payment")->geometry();
+    const QRect city = List("city")->geometry();
+    const QRect lab = List("lab")->geometry();
+    const QRect extra = Child<QLabel>("extraPrice")->geometry();
+    const int gap = 2 * payment.height();
+    EXPECT_FALSE(Child<QLabel>("extraPrice")->text().isEmpty());
+    if (oneCity) {
+        EXPECT_LT(lab.top() - payment.bottom(), gap) << "the pickup list takes the city row's place";
+    } else {
+        EXPECT_LT(city.top() - payment.bottom(), gap);
+        EXPECT_LT(lab.top() - city.bottom(), gap);
+    }
+    EXPECT_LT(extra.top() - lab.bottom(), gap) << "\"Opłata dodatkowa\" right under the pickup list";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cities, ClientSummaryLayout, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("OneCity") : std::string("TwoCities"); });
+
 TEST_F(ClientSummaryTest, LabChosenAtStartIsTheOnlyOneAndLimitsThePayments)
 {
     source.config["SELECT_LAB_ON_START"] = "1";

@@ -330,6 +330,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"PngSeeThroughPrintsOnWhite", "drawing.png",
                     [](const QString &p) { return HalfTransparent(640, 480).save(p, "png"); }, true, {640, 480},
                     qRgb(255, 255, 255)},
+        HostileCase{"HeicSeeThroughPrintsOnWhite", "sticker.heic",
+                    [](const QString &p) { return Heic(p, HalfTransparent(640, 480)); }, true, {640, 480},
+                    qRgb(255, 255, 255)},
         // Debian's heif-enc cannot write AVIF; ImageMagick writes it through libheif.
         HostileCase{"Avif", "web.avif",
                     [](const QString &p) {
@@ -433,6 +436,43 @@ TEST_F(ModuleTest, PhotoThatDoesNotDecodeKeepsNoSizeAndEditsStaySmall)
         const TThumbSnapshot snapshot = item.Snapshot();
         return item.InstallPicture(snapshot, RenderThumbnail(snapshot, QSize(90, 90))) && item.Loaded &&
                item.Width == 0 && item.Height == 0;
+    }));
+}
+
+// A phone's 12-megapixel HEIC with the small copy phones store beside it:
+// the thumbnail comes from that copy, not from a full decode (48 MB of
+// pixels twice over, and the decoder's own planes).
+TEST_F(ModuleTest, AHeicThumbnailComesFromTheCopyStoredInTheFile)
+{
+    const QString path = Path(QStringLiteral("phone.heic"));
+    const QString source = path + QStringLiteral(".png");
+    ASSERT_TRUE(test::Filled(4000, 3000, QColor(kOrange)).save(source, "png"));
+    ASSERT_TRUE(RunTool("heif-enc", {QStringLiteral("-q"), QStringLiteral("80"), QStringLiteral("-t"),
+                                     QStringLiteral("320"), source, QStringLiteral("-o"), path}));
+    EXPECT_TRUE(InBoundedChild(40 * kMiB, [&] {
+        std::unique_ptr<TImage> thumb = Thumbnail(path);
+        if (!thumb || thumb->Width() != 90 || thumb->Height() < 67)
+            return false;
+        const QImage px = test::Pixels(thumb->Handle());
+        return test::Near(px.pixel(45, 30), kOrange, 24);
+    }));
+}
+
+// A 24-megapixel WebP: libwebp scales while it decodes, so the thumbnail
+// never holds the 96 MB of the whole picture.
+TEST_F(ModuleTest, AWebPThumbnailIsDecodedAtItsSize)
+{
+    const QString path = Path(QStringLiteral("web.webp"));
+    const QString source = path + QStringLiteral(".png");
+    ASSERT_TRUE(test::Filled(6000, 4000, QColor(kOrange)).save(source, "png"));
+    ASSERT_TRUE(RunTool("cwebp", {QStringLiteral("-quiet"), QStringLiteral("-m"), QStringLiteral("0"),
+                                  source, QStringLiteral("-o"), path}));
+    EXPECT_TRUE(InBoundedChild(50 * kMiB, [&] {
+        std::unique_ptr<TImage> thumb = Thumbnail(path);
+        if (!thumb || thumb->Width() != 90 || thumb->Height() != 60)
+            return false;
+        const QImage px = test::Pixels(thumb->Handle());
+        return test::Near(px.pixel(45, 30), kOrange, 24);
     }));
 }
 

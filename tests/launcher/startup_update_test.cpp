@@ -87,6 +87,8 @@ protected:
         env.insert("XDG_CONFIG_HOME", m_dir.filePath("home/.config"));
         env.insert("XDG_RUNTIME_DIR", m_dir.path());
         env.remove("ZELVIO_SKIP_UPDATE");
+        // The test follows the program's own report of its start-up.
+        env.insert("ZELVIO_DEBUG", "1");
         QDir().mkpath(m_dir.filePath("home/Documents"));
 
         QProcess program;

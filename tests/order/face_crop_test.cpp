@@ -27,13 +27,12 @@ void PrintTo(const TRect &r, std::ostream *os)
 namespace {
 
 constexpr char kSample[] = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
-// The face in the sample with a little of the head around it, and where
-// the face lies in that cut.
-const QRect kPatch(214, 32, 145, 130);
-constexpr int kFaceOffset = 30;
-constexpr int kFaceSide = 85;
-// Faces of a tenth of the long side: a portrait or a small group.
-constexpr int kScale = 5;
+// The sample player's head, and where his face lies in that cut.
+const QRect kPatch(200, 55, 90, 90);
+const QPoint kFaceOffset(28, 40);
+constexpr int kFaceSide = 34;
+// Faces of about a sixth of the short side: a portrait or a small group.
+constexpr int kScale = 10;
 
 struct Scene {
     const char *name;
@@ -87,7 +86,7 @@ protected:
         painter.fillRect(canvas.rect(), sky);
         QList<TRect> boxes;
         for (const QPoint &at : scene.faces) {
-            const QPoint corner = at - QPoint(kFaceOffset, kFaceOffset) * kScale;
+            const QPoint corner = at - kFaceOffset * kScale;
             painter.drawImage(QRect(corner, kPatch.size() * kScale), face);
             boxes.append(TRect{at.x(), at.y(), at.x() + kFaceSide * kScale, at.y() + kFaceSide * kScale});
         }
@@ -134,7 +133,7 @@ TEST_P(FaceCropTest, EveryFaceIsWholeInThePrintWhereTheCentredCropCutsOne)
 {
     const Scene &scene = GetParam();
     const QString path = Path(QStringLiteral("scene.jpg"));
-    Compose(scene, path);
+    const QList<TRect> placed = Compose(scene, path);
     ASSERT_GE(Doc().photos().AddFile(path), 0);
     TThumbData &photo = *Doc().photos().GetAt(0);
     photo.SetQuantity(0, 1);
@@ -143,6 +142,10 @@ TEST_P(FaceCropTest, EveryFaceIsWholeInThePrintWhereTheCentredCropCutsOne)
     ASSERT_TRUE(photo.Edits && photo.Edits->Faces);
     const QList<TRect> faces = *photo.Edits->Faces;
     ASSERT_EQ(faces.size(), scene.faces.size()) << "the detector sees the composed photo's faces";
+    for (const TRect &put : placed)
+        EXPECT_TRUE(std::any_of(faces.begin(), faces.end(), [&](const TRect &r) {
+            return Holds(r, TRect{put.left + 20, put.top + 20, put.right - 20, put.bottom - 20});
+        })) << "found where it was put: " << put.left << ", " << put.top;
     photo.LoadImage(false);
 
     for (int f = 0; f < 2; ++f) {
@@ -183,12 +186,12 @@ TEST_P(FaceCropTest, EveryFaceIsWholeInThePrintWhereTheCentredCropCutsOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, FaceCropTest,
-    ::testing::Values(Scene{"landscape_one_face_at_the_left", QSize(4000, 2250), {QPoint(20, 900)}},
-                      Scene{"portrait_one_face_at_the_bottom", QSize(2250, 4000), {QPoint(900, 3555)}},
+    ::testing::Values(Scene{"landscape_one_face_at_the_left", QSize(4000, 2250), {QPoint(100, 900)}},
+                      Scene{"portrait_one_face_at_the_bottom", QSize(2250, 4000), {QPoint(900, 3560)}},
                       Scene{"landscape_three_faces", QSize(4000, 2250),
-                            {QPoint(150, 300), QPoint(1400, 1200), QPoint(2700, 500)}},
+                            {QPoint(100, 500), QPoint(1450, 1300), QPoint(2800, 600)}},
                       Scene{"portrait_three_faces", QSize(2250, 4000),
-                            {QPoint(300, 3400), QPoint(800, 2100), QPoint(1500, 1000)}}),
+                            {QPoint(200, 3400), QPoint(900, 2100), QPoint(1600, 1000)}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class FaceCropRulesTest : public FaceCropTest {};
@@ -202,7 +205,7 @@ TEST_F(FaceCropRulesTest, NoFacesSettingOffAndTheCustomersCropKeepTodaysCrop)
     QPainter(&sky).fillRect(QRect(0, 1500, 4000, 750), QColor(70, 110, 60));
     ASSERT_TRUE(test::WriteJpeg(plain, sky, 92));
     const QString faces = Path(QStringLiteral("face.jpg"));
-    Compose(Scene{"one", QSize(4000, 2250), {QPoint(150, 900)}}, faces);
+    Compose(Scene{"one", QSize(4000, 2250), {QPoint(100, 900)}}, faces);
     ASSERT_GE(Doc().photos().AddFile(plain), 0);
     ASSERT_GE(Doc().photos().AddFile(faces), 0);
     TThumbData &noFace = *Doc().photos().GetAt(0);
