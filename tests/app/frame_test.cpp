@@ -600,7 +600,7 @@ TEST_F(FrameTest, AfterTheOrderChangedUnderThemTheBarAndThePreviewFollowTheSelec
     QTest::mouseClick(Find<QPushButton>(view->FormatsBar(), QStringLiteral("20000")), Qt::LeftButton);
     ASSERT_EQ(view->PreviewPhoto(), world.doc.photos().GetAt(0));
     world.doc.RemoveAllPhotos();
-    emit world.doc.events().orderReset();
+    world.doc.OrderReset();
     ASSERT_NE(view->PreviewPhoto(), nullptr);
     EXPECT_EQ(view->PreviewPhoto()->WorkPath, file->WorkPath) << "the folder's photo, framed in the folder grid";
     EXPECT_EQ(field->text(), QStringLiteral("0"));
