@@ -104,7 +104,8 @@ struct WindowsLog {
         // order is opened then); negative: never.
         int cancelAfterMs = -1;
         // Called when the upload of the photo number n (1, 2, ...) first
-        // begins, and with 0 once every file was confirmed (the closing).
+        // begins, with 0 once every file was confirmed (the closing) and
+        // with -1 when the preparing is over (the order is opened next).
         std::function<void(int n)> onFile;
     } progress;
     qint64 cancelledAtMs = -1; // when cancelAfterMs took effect (steady clock)
@@ -129,6 +130,8 @@ public:
         if (uploading)
             m_uploadStart.start();
         TSendingProgress::SetStatusText(text);
+        if (uploading && m_log.progress.onFile)
+            m_log.progress.onFile(-1);
     }
     void SetFileCount(qint32 files, quint64 range) override
     {
