@@ -366,6 +366,7 @@ void TMainFrame::offerSavedOrder()
 {
     // Orders that have their number but not every file come first: each
     // one finished fills and empties the window on its way.
+    WithdrawOrdersOpenedByACrash(*m_doc);
     if (!IncompleteOrders(m_doc->workingFolder, m_doc->login).isEmpty()) {
         m_view->StopOrderLoader();
         OfferIncompleteOrders(*m_doc);

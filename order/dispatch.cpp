@@ -7,7 +7,6 @@
 #include "base/program_folder.h"
 #include "base/string_table.h"
 #include "net/internet_handle.h"
-#include "net/order_history.h"
 #include "net/server_connector.h"
 #include "order/dialog_factory.h"
 #include "order/incomplete_orders.h"
@@ -158,24 +157,6 @@ qint64 FileSize(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() ? info.size() : 0;
-}
-
-// The numbers of the account's open orders (neither cancelled nor
-// complete) the server lists; nothing when it did not answer.
-std::optional<QSet<int>> OrdersOnServer(TServerConnector& connector, int clientId)
-{
-    QMap<QString, QString> params;
-    params.insert(QStringLiteral("user_id"), QString::number(clientId));
-    TFieldsArray orders;
-    if (!GetObjects(connector, params, orders, [] { return std::make_unique<TBaseField>(); }))
-        return std::nullopt;
-    QSet<int> numbers;
-    for (int i = 0; i < orders.GetSize(); ++i) {
-        const QString status = orders.GetAt(i)->GetField(QStringLiteral("status"));
-        if (status != u"cancelled" && status != u"uploaded")
-            numbers.insert(orders.GetAt(i)->GetField(QStringLiteral("id")).toInt());
-    }
-    return numbers;
 }
 
 bool InFolder(const QString& path, const QString& folder)
@@ -366,7 +347,9 @@ int TOrderDispatch::OpenOrder(TServerConnector& connector, int number, std::opti
     }
     // What the account has on the server already: an order opened by a
     // request whose reply was lost is then told from the others.
-    ordersBefore = OrdersOnServer(connector, m_order.clientId);
+    ordersBefore = OpenOrdersOnServer(connector, m_order.clientId);
+    if (ordersBefore)
+        NoteOrderOpening(m_doc.workingFolder, m_doc.login, *ordersBefore);
     if (!connector.BeginNewOrder(m_order, m_doc.photos().PrintLines(), m_doc.promoCode, m_doc.priceList()))
         return 0;
     const int orderNumber = m_order.order_id;
@@ -375,6 +358,7 @@ int TOrderDispatch::OpenOrder(TServerConnector& connector, int number, std::opti
     if (!m_doc.PromoteSendingOrder(orderNumber))
         m_doc.SaveOrder(orderNumber);
     MarkOrderIncomplete(m_doc.workingFolder, orderNumber, m_doc.login);
+    ClearOrderOpening(m_doc.workingFolder);
     return orderNumber;
 }
 
@@ -382,12 +366,16 @@ void TOrderDispatch::WithdrawUnknownOrders(TServerConnector& connector, const st
 {
     if (!before)
         return;
-    const std::optional<QSet<int>> after = OrdersOnServer(connector, m_order.clientId);
+    const std::optional<QSet<int>> after = OpenOrdersOnServer(connector, m_order.clientId);
     if (!after)
-        return;
-    for (const int order : *after)
-        if (!before->contains(order) && !connector.CancelNewOrder(m_doc.login, m_doc.password, order))
+        return; // the note stays: the next start asks again
+    for (const int order : *after) {
+        if (!before->contains(order) && !connector.CancelNewOrder(m_doc.login, m_doc.password, order)) {
             qWarning() << "an order opened without its number reaching the program could not be withdrawn:" << order;
+            return;
+        }
+    }
+    ClearOrderOpening(m_doc.workingFolder);
 }
 
 TOrderDispatch::UploadEnd TOrderDispatch::UploadPhotos(TServerConnector& connector, ISendingOrderDlg& progress,
