@@ -353,11 +353,13 @@ int TOrderDispatch::OpenOrder(TServerConnector& connector, int number, std::opti
     if (!connector.BeginNewOrder(m_order, m_doc.photos().PrintLines(), m_doc.promoCode, m_doc.priceList()))
         return 0;
     const int orderNumber = m_order.order_id;
+    // Marked before its local copy appears: a crash in between leaves no
+    // copy that is not offered at the next start.
+    MarkOrderIncomplete(m_doc.workingFolder, orderNumber, m_doc.login);
     // The copy made before preparation: the user's own files, crops and
     // edits, not the prepared ones.
     if (!m_doc.PromoteSendingOrder(orderNumber))
         m_doc.SaveOrder(orderNumber);
-    MarkOrderIncomplete(m_doc.workingFolder, orderNumber, m_doc.login);
     ClearOrderOpening(m_doc.workingFolder);
     return orderNumber;
 }
@@ -532,6 +534,10 @@ void TOrderDispatch::Prepare(TServerConnector& connector, ISendingOrderDlg& prog
 
     qint64 totalBytes = 0;
     for (int i = 0; i < photos.GetSize(); ++i) {
+        // A cancel ends the preparing at once: the workers finish only the
+        // photos they hold, and no order is opened.
+        if (progress.IsCancelled())
+            break;
         TThumbData* photo = photos.GetAt(i);
         progress.SetCurrentFile(photo->DisplayName);
         if (steps[size_t(i)] == Step::Skip)

@@ -325,10 +325,13 @@ TEST_P(CrashWhileSending, EveryOrderIsCompleteOrOfferedAgain)
                 ++afterComplete;
             } else {
                 ++duringUpload;
+                // The next start would offer it: its marker is there.
+                EXPECT_TRUE(QFileInfo::exists(Work() + QStringLiteral("/%1.incomplete").arg(order))) << "order " << order;
                 // "Wyślij brakujące pliki" from the order history.
                 Sender resend(Args(order), Path("cwd"));
                 resend.Finish();
                 EXPECT_TRUE(Complete(order)) << "order " << order << " could not be completed";
+                EXPECT_FALSE(QFileInfo::exists(Work() + QStringLiteral("/%1.incomplete").arg(order))) << "order " << order;
             }
         } else {
             ++lost;

@@ -100,6 +100,7 @@ private:
 struct WindowsLog {
     struct {
         int cancelAtFile = -1; // the user cancels when the upload of this file begins
+        int cancelAtPreparing = -1; // ... when the preparing of this photo begins
         // The user cancels this long after the uploading phase began (the
         // order is opened then); negative: never.
         int cancelAfterMs = -1;
@@ -141,8 +142,11 @@ public:
     void SetCurrentFile(const QString& name) override
     {
         TSendingProgress::SetCurrentFile(name);
-        if (!uploading)
+        if (!uploading) {
             m_log.preparing << name;
+            if (m_log.preparing.size() == m_log.progress.cancelAtPreparing)
+                cancelled = true;
+        }
         if (uploading && ++uploadFiles == m_log.progress.cancelAtFile)
             cancelled = true;
         if (uploading && name != m_lastName) {

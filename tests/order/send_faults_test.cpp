@@ -151,6 +151,24 @@ TEST_F(SendFaults, CancelDuringAStalledOpeningAnswersAtOnce)
     EXPECT_TRUE(OpenOrdersOnStore().isEmpty()) << OpenOrdersOnStore().join(" ").toStdString();
 }
 
+// Item 5: a cancel while the photos are prepared ends the send there; no
+// order is opened.
+TEST_F(SendFaults, CancelWhilePreparingOpensNoOrder)
+{
+    StartServer({{"POST_PART_SIZE", QString()}});
+    MakeOrder();
+    m_windows.progress.cancelAtPreparing = 2;
+    TOrderDispatch dispatch(*m_doc, Seams());
+    EXPECT_EQ(dispatch.SendOrder(0), DispatchOutcome::Cancelled);
+    EXPECT_EQ(m_windows.preparing.size(), 2) << "the photos after the cancel are not prepared";
+    EXPECT_EQ(m_messages.texts().last(), LoadString(32798));
+    EXPECT_EQ(m_requests, 0);
+    EXPECT_TRUE(QDir(Path("store/orders")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(m_doc->photos().GetSize(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(m_doc->photos().GetAt(i)->WorkPath, m_doc->photos().GetAt(i)->Path);
+}
+
 // Item 4: refused parts are tried a bounded number of times, then the send
 // ends as incomplete; error.log stays small.
 TEST_F(SendFaults, RefusedPartsEndAfterBoundedTries)
