@@ -236,27 +236,36 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
     // An order is not opened for a user who cancelled while the photos were prepared.
     std::optional<QSet<int>> ordersBefore;
     const int orderNumber = progress->IsCancelled() ? 0 : OpenOrder(connector, number, ordersBefore);
+    DispatchOutcome outcome;
     if (orderNumber == 0) {
         cancelScope.End();
         WithdrawUnknownOrders(connector, ordersBefore);
         TFileOperations().DeleteTree(temp);
-        RestorePhotos();
-        if (progress->IsCancelled()) {
-            ShowMessage(LoadString(kCancelled), MsgIcon::None);
-            Close(connector, std::move(progress));
-            return DispatchOutcome::Cancelled;
-        }
-        ShowMessage(LoadString(kSendError), MsgIcon::Warning);
-        Close(connector, std::move(progress));
-        return DispatchOutcome::OpenFailed;
+        outcome = EndUnopened(progress->IsCancelled(), number);
+    } else {
+        const UploadEnd end = UploadPhotos(connector, *progress, orderNumber);
+        cancelScope.End();
+        TFileOperations().DeleteTree(temp);
+        outcome = Finish(connector, end, orderNumber, number, browser);
     }
-
-    const UploadEnd end = UploadPhotos(connector, *progress, orderNumber);
-    cancelScope.End();
-    TFileOperations().DeleteTree(temp);
-    const DispatchOutcome outcome = Finish(connector, end, orderNumber, number, browser);
     Close(connector, std::move(progress));
     return outcome;
+}
+
+DispatchOutcome TOrderDispatch::EndUnopened(bool cancelled, int number)
+{
+    RestorePhotos();
+    if (cancelled && number != 0) {
+        // Missing files were to be sent: the order stays as it was, incomplete.
+        ShowMessage(LoadString(kIncomplete, {QString::number(number)}), MsgIcon::Warning);
+        return DispatchOutcome::Incomplete;
+    }
+    if (cancelled) {
+        ShowMessage(LoadString(kCancelled), MsgIcon::None);
+        return DispatchOutcome::Cancelled;
+    }
+    ShowMessage(LoadString(kSendError), MsgIcon::Warning);
+    return DispatchOutcome::OpenFailed;
 }
 
 bool TOrderDispatch::CheckPhotos()
