@@ -424,6 +424,7 @@ void TMainFrame::offerSavedOrder()
 {
     // Orders that have their number but not every file come first: each
     // one finished fills and empties the window on its way.
+    WithdrawOrdersOpenedByACrash(*m_doc);
     if (!IncompleteOrders(m_doc->WorkingFolder(), m_doc->Login()).isEmpty()) {
         m_view->StopOrderLoader();
         OfferIncompleteOrders(*m_doc);

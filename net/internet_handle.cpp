@@ -1,5 +1,7 @@
 #include "net/internet_handle.h"
 
+#include <atomic>
+
 #include <QFile>
 
 #include <curl/curl.h>
@@ -29,8 +31,11 @@ thread_local ITransferWait* t_transferWait = nullptr;
 // Runs a prepared transfer. With a waiter installed for this thread the
 // transfer runs in slices of at most kWaitSliceMs, the waiter being told
 // between them; otherwise in one blocking call.
+std::atomic<quint64> g_transfersStarted{0};
+
 CURLcode Perform(CURL* easy)
 {
+    g_transfersStarted.fetch_add(1, std::memory_order_relaxed);
     constexpr int kWaitSliceMs = 30;
     ITransferWait* wait = t_transferWait;
     if (!wait)
@@ -143,6 +148,11 @@ QByteArray PercentPath(const QByteArray& path)
 }
 
 } // namespace
+
+quint64 TransfersStarted()
+{
+    return g_transfersStarted.load(std::memory_order_relaxed);
+}
 
 ITransferWait* SetThreadTransferWait(ITransferWait* wait)
 {

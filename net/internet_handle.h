@@ -64,6 +64,10 @@ public:
 // and returns the one it replaces.
 ITransferWait* SetThreadTransferWait(ITransferWait* wait);
 
+// How many transfers (HTTP requests, FTP uploads) the process has started,
+// whatever became of them: the figure the reliability tests bound.
+quint64 TransfersStarted();
+
 // Header codes understood by CHttpFile::QueryInfo.
 enum class HttpQuery : unsigned { ContentType = 1, StatusCode = 19, ContentDisposition = 47 };
 

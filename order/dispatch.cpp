@@ -7,7 +7,6 @@
 #include "base/program_folder.h"
 #include "base/string_table.h"
 #include "net/internet_handle.h"
-#include "net/order_history.h"
 #include "net/server_connector.h"
 #include "order/dialog_factory.h"
 #include "order/incomplete_orders.h"
@@ -90,24 +89,6 @@ qint64 FileSize(const QString& path)
     return info.exists() ? info.size() : 0;
 }
 
-// The numbers of the account's open orders (neither cancelled nor
-// complete) the server lists; nothing when it did not answer.
-std::optional<QSet<int>> OrdersOnServer(TServerConnector& connector, int clientId)
-{
-    QMap<QString, QString> params;
-    params.insert(QStringLiteral("user_id"), QString::number(clientId));
-    TFieldsArray orders;
-    if (!GetObjects(connector, params, orders, [] { return std::make_unique<TBaseField>(); }))
-        return std::nullopt;
-    QSet<int> numbers;
-    for (int i = 0; i < orders.GetSize(); ++i) {
-        const QString status = orders.GetAt(i)->GetField(QStringLiteral("status"));
-        if (status != u"cancelled" && status != u"uploaded")
-            numbers.insert(orders.GetAt(i)->GetField(QStringLiteral("id")).toInt());
-    }
-    return numbers;
-}
-
 bool InFolder(const QString& path, const QString& folder)
 {
     const QString dir = QDir::cleanPath(QFileInfo(path).absolutePath());
@@ -185,27 +166,36 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
     // An order is not opened for a user who cancelled while the photos were prepared.
     std::optional<QSet<int>> ordersBefore;
     const int orderNumber = progress->IsCancelled() ? 0 : OpenOrder(connector, number, ordersBefore);
+    DispatchOutcome outcome;
     if (orderNumber == 0) {
         cancelScope.End();
         WithdrawUnknownOrders(connector, ordersBefore);
         TFileOperations().DeleteTree(temp);
-        m_doc.RestorePreparedPhotos();
-        if (progress->IsCancelled()) {
-            ShowMessage(LoadString(kCancelled), MsgIcon::None);
-            Close(connector, std::move(progress));
-            return DispatchOutcome::Cancelled;
-        }
-        ShowMessage(LoadString(kSendError), MsgIcon::Warning);
-        Close(connector, std::move(progress));
-        return DispatchOutcome::OpenFailed;
+        outcome = EndUnopened(progress->IsCancelled(), number);
+    } else {
+        const UploadEnd end = UploadPhotos(connector, *progress, orderNumber);
+        cancelScope.End();
+        TFileOperations().DeleteTree(temp);
+        outcome = Finish(connector, end, orderNumber, number, browser);
     }
-
-    const UploadEnd end = UploadPhotos(connector, *progress, orderNumber);
-    cancelScope.End();
-    TFileOperations().DeleteTree(temp);
-    const DispatchOutcome outcome = Finish(connector, end, orderNumber, number, browser);
     Close(connector, std::move(progress));
     return outcome;
+}
+
+DispatchOutcome TOrderDispatch::EndUnopened(bool cancelled, int number)
+{
+    m_doc.RestorePreparedPhotos();
+    if (cancelled && number != 0) {
+        // Missing files were to be sent: the order stays as it was, incomplete.
+        ShowMessage(LoadString(kIncomplete, {QString::number(number)}), MsgIcon::Warning);
+        return DispatchOutcome::Incomplete;
+    }
+    if (cancelled) {
+        ShowMessage(LoadString(kCancelled), MsgIcon::None);
+        return DispatchOutcome::Cancelled;
+    }
+    ShowMessage(LoadString(kSendError), MsgIcon::Warning);
+    return DispatchOutcome::OpenFailed;
 }
 
 bool TOrderDispatch::CheckPhotos()
@@ -294,15 +284,20 @@ int TOrderDispatch::OpenOrder(TServerConnector& connector, int number, std::opti
     }
     // What the account has on the server already: an order opened by a
     // request whose reply was lost is then told from the others.
-    ordersBefore = OrdersOnServer(connector, m_order.clientId);
+    ordersBefore = OpenOrdersOnServer(connector, m_order.clientId);
+    if (ordersBefore)
+        NoteOrderOpening(m_doc.WorkingFolder(), m_doc.Login(), *ordersBefore);
     if (!connector.BeginNewOrder(m_order, m_doc.photos().PrintLines(), m_doc.PromoCode(), m_doc.priceList()))
         return 0;
     const int orderNumber = m_order.order_id;
+    // Marked before its local copy appears: a crash in between leaves no
+    // copy that is not offered at the next start.
+    MarkOrderIncomplete(m_doc.WorkingFolder(), orderNumber, m_doc.Login());
     // The copy made before preparation: the user's own files, crops and
     // edits, not the prepared ones.
     if (!m_doc.PromoteSendingOrder(orderNumber))
         m_doc.SaveOrder(orderNumber);
-    MarkOrderIncomplete(m_doc.WorkingFolder(), orderNumber, m_doc.Login());
+    ClearOrderOpening(m_doc.WorkingFolder());
     return orderNumber;
 }
 
@@ -310,12 +305,16 @@ void TOrderDispatch::WithdrawUnknownOrders(TServerConnector& connector, const st
 {
     if (!before)
         return;
-    const std::optional<QSet<int>> after = OrdersOnServer(connector, m_order.clientId);
+    const std::optional<QSet<int>> after = OpenOrdersOnServer(connector, m_order.clientId);
     if (!after)
-        return;
-    for (const int order : *after)
-        if (!before->contains(order) && !connector.CancelNewOrder(m_doc.Login(), m_doc.Password(), order))
+        return; // the note stays: the next start asks again
+    for (const int order : *after) {
+        if (!before->contains(order) && !connector.CancelNewOrder(m_doc.Login(), m_doc.Password(), order)) {
             qWarning() << "an order opened without its number reaching the program could not be withdrawn:" << order;
+            return;
+        }
+    }
+    ClearOrderOpening(m_doc.WorkingFolder());
 }
 
 TOrderDispatch::UploadEnd TOrderDispatch::UploadPhotos(TServerConnector& connector, ISendingOrderDlg& progress,
@@ -469,6 +468,10 @@ void TOrderDispatch::Prepare(TServerConnector& connector, ISendingOrderDlg& prog
 
     qint64 totalBytes = 0;
     for (int i = 0; i < photos.GetSize(); ++i) {
+        // A cancel ends the preparing at once: the workers finish only the
+        // photos they hold, and no order is opened.
+        if (progress.IsCancelled())
+            break;
         TThumbData* photo = photos.GetAt(i);
         progress.SetCurrentFile(photo->DisplayName);
         if (steps[size_t(i)] == Step::Skip)

@@ -106,6 +106,9 @@ private:
     // Withdraws the orders opened since ordersBefore whose number never
     // reached the program (a lost or unusable reply): no ghost order stays.
     void WithdrawUnknownOrders(TServerConnector& connector, const std::optional<QSet<int>>& ordersBefore);
+    // The end of a run whose order was not opened: cancelled before, or the
+    // server would not open it (the photos back to their own files).
+    DispatchOutcome EndUnopened(bool cancelled, int number);
     UploadEnd UploadPhotos(TServerConnector& connector, ISendingOrderDlg& progress, int orderNumber);
     // One photo's file with its tries and pauses; true when the server has it.
     bool SendPhoto(TServerConnector& connector, ISendingOrderDlg& progress, int orderNumber, TThumbData& photo);

@@ -2,12 +2,15 @@
 
 #include "base/message_box.h"
 #include "base/string_table.h"
+#include "net/order_history.h"
+#include "net/server_connector.h"
 #include "order/zelvio_doc.h"
 #include "xml/xml_node.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include <algorithm>
 
@@ -22,7 +25,79 @@ QString MarkerPath(const QString& folder, int number)
     return folder + QLatin1Char('/') + QString::number(number) + QStringLiteral(".incomplete");
 }
 
+QString OpeningPath(const QString& folder)
+{
+    return folder + QStringLiteral("/Opening.txt");
+}
+
 } // namespace
+
+std::optional<QSet<int>> OpenOrdersOnServer(TServerConnectorBase& connector, int clientId)
+{
+    QMap<QString, QString> params;
+    params.insert(QStringLiteral("user_id"), QString::number(clientId));
+    TFieldsArray orders;
+    if (!GetObjects(connector, params, orders, [] { return std::make_unique<TBaseField>(); }))
+        return std::nullopt;
+    QSet<int> numbers;
+    for (int i = 0; i < orders.GetSize(); ++i) {
+        const QString status = orders.GetAt(i)->GetField(QStringLiteral("status"));
+        if (status != u"cancelled" && status != u"uploaded")
+            numbers.insert(orders.GetAt(i)->GetField(QStringLiteral("id")).toInt());
+    }
+    return numbers;
+}
+
+void NoteOrderOpening(const QString& workingFolder, const QString& login, const QSet<int>& openBefore)
+{
+    if (workingFolder.isEmpty())
+        return;
+    QStringList numbers;
+    for (const int n : openBefore)
+        numbers << QString::number(n);
+    QFile note(OpeningPath(workingFolder));
+    if (note.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        note.write(login.toUtf8() + '\n' + numbers.join(u',').toLatin1() + '\n');
+        note.flush();
+    }
+}
+
+void ClearOrderOpening(const QString& workingFolder)
+{
+    if (!workingFolder.isEmpty())
+        QFile::remove(OpeningPath(workingFolder));
+}
+
+void WithdrawOrdersOpenedByACrash(TZelvioDoc& doc)
+{
+    if (doc.Login().isEmpty() || doc.WorkingFolder().isEmpty())
+        return;
+    QFile note(OpeningPath(doc.WorkingFolder()));
+    if (!note.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = note.readAll().split('\n');
+    note.close();
+    if (QString::fromUtf8(lines.value(0)) != doc.Login())
+        return;
+    QSet<int> before;
+    for (const QByteArray& n : lines.value(1).split(','))
+        if (n.toInt() > 0)
+            before.insert(n.toInt());
+    TServerConnector connector;
+    _ClientInfo client;
+    if (!connector.GetClientInfo(doc.Login(), doc.Password(), client))
+        return;
+    const std::optional<QSet<int>> now = OpenOrdersOnServer(connector, int(client.id));
+    if (!now)
+        return;
+    for (const int order : *now) {
+        if (before.contains(order) || QFileInfo::exists(doc.OrderFilePathFor(order)))
+            continue;
+        if (!connector.CancelNewOrder(doc.Login(), doc.Password(), order))
+            return; // asked again at the next start
+    }
+    ClearOrderOpening(doc.WorkingFolder());
+}
 
 void MarkOrderIncomplete(const QString& workingFolder, int number, const QString& login)
 {

@@ -17,6 +17,7 @@
 #include "net/server_address.h"
 #include "order/dialog_factory.h"
 #include "order/dispatch.h"
+#include "order/incomplete_orders.h"
 #include "order/sending_progress.h"
 #include "order/zelvio_doc.h"
 #include "xml/xml_node.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv)
         doc.RestoreOrder(sent, resend);
     } else {
         // What the main window does on its first showing.
+        WithdrawOrdersOpenedByACrash(doc);
         TXmlNode saved;
         if (doc.LoadOrderFile(saved, 0)) {
             Say("offered");

@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QSettings>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -324,10 +325,13 @@ TEST_P(CrashWhileSending, EveryOrderIsCompleteOrOfferedAgain)
                 ++afterComplete;
             } else {
                 ++duringUpload;
+                // The next start would offer it: its marker is there.
+                EXPECT_TRUE(QFileInfo::exists(Work() + QStringLiteral("/%1.incomplete").arg(order))) << "order " << order;
                 // "Wyślij brakujące pliki" from the order history.
                 Sender resend(Args(order), Path("cwd"));
                 resend.Finish();
                 EXPECT_TRUE(Complete(order)) << "order " << order << " could not be completed";
+                EXPECT_FALSE(QFileInfo::exists(Work() + QStringLiteral("/%1.incomplete").arg(order))) << "order " << order;
             }
         } else {
             ++lost;
@@ -355,6 +359,12 @@ TEST_P(CrashWhileSending, EveryOrderIsCompleteOrOfferedAgain)
             ++complete;
         } else {
             EXPECT_TRUE(NothingArrived(order)) << "order " << order;
+            // The start after the crash withdrew it: no order stays open.
+            EXPECT_EQ(QSettings(Path(QStringLiteral("store/orders/%1/order.ini").arg(order)), QSettings::IniFormat)
+                          .value("order/status")
+                          .toString(),
+                      "cancelled")
+                << "order " << order;
             ++halfOpen;
         }
     }
@@ -365,7 +375,7 @@ TEST_P(CrashWhileSending, EveryOrderIsCompleteOrOfferedAgain)
     EXPECT_EQ(lost, 0);
     std::printf("  %s, seed %u, %d kills within %lld ms of sending:\n"
                 "    before the order was opened   %d (offered again)\n"
-                "    before its number arrived     %d (offered again; the half-open order stays \"toupload\", empty)\n"
+                "    before its number arrived     %d (offered again; the half-open order withdrawn at the next start)\n"
                 "    during the uploads            %d (completed from the sent-order file)\n"
                 "    after it was complete         %d\n"
                 "    lost                          %d\n"

@@ -100,11 +100,13 @@ private:
 struct WindowsLog {
     struct {
         int cancelAtFile = -1; // the user cancels when the upload of this file begins
+        int cancelAtPreparing = -1; // ... when the preparing of this photo begins
         // The user cancels this long after the uploading phase began (the
         // order is opened then); negative: never.
         int cancelAfterMs = -1;
         // Called when the upload of the photo number n (1, 2, ...) first
-        // begins, and with 0 once every file was confirmed (the closing).
+        // begins, with 0 once every file was confirmed (the closing) and
+        // with -1 when the preparing is over (the order is opened next).
         std::function<void(int n)> onFile;
     } progress;
     qint64 cancelledAtMs = -1; // when cancelAfterMs took effect (steady clock)
@@ -129,6 +131,8 @@ public:
         if (uploading)
             m_uploadStart.start();
         TSendingProgress::SetStatusText(text);
+        if (uploading && m_log.progress.onFile)
+            m_log.progress.onFile(-1);
     }
     void SetFileCount(qint32 files, quint64 range) override
     {
@@ -138,8 +142,11 @@ public:
     void SetCurrentFile(const QString& name) override
     {
         TSendingProgress::SetCurrentFile(name);
-        if (!uploading)
+        if (!uploading) {
             m_log.preparing << name;
+            if (m_log.preparing.size() == m_log.progress.cancelAtPreparing)
+                cancelled = true;
+        }
         if (uploading && ++uploadFiles == m_log.progress.cancelAtFile)
             cancelled = true;
         if (uploading && name != m_lastName) {

@@ -10,6 +10,7 @@
 #include "net/internet_handle.h"
 #include "order/incomplete_orders.h"
 #include "order/photo_check.h"
+#include "xml/xml_node.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -149,6 +150,48 @@ TEST_F(SendFaults, CancelDuringAStalledOpeningAnswersAtOnce)
     EXPECT_EQ(m_messages.texts().last(), LoadString(32798));
     EXPECT_EQ(m_requests, 0);
     EXPECT_TRUE(OpenOrdersOnStore().isEmpty()) << OpenOrdersOnStore().join(" ").toStdString();
+}
+
+// Item 5: a cancel while the photos are prepared ends the send there; no
+// order is opened.
+TEST_F(SendFaults, CancelWhilePreparingOpensNoOrder)
+{
+    StartServer({{"POST_PART_SIZE", QString()}});
+    MakeOrder();
+    m_windows.progress.cancelAtPreparing = 2;
+    TOrderDispatch dispatch(*m_doc, Seams());
+    EXPECT_EQ(dispatch.SendOrder(0), DispatchOutcome::Cancelled);
+    EXPECT_EQ(m_windows.preparing.size(), 2) << "the photos after the cancel are not prepared";
+    EXPECT_EQ(m_messages.texts().last(), LoadString(32798));
+    EXPECT_EQ(m_requests, 0);
+    EXPECT_TRUE(QDir(Path("store/orders")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(m_doc->photos().GetSize(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(m_doc->photos().GetAt(i)->WorkPath, m_doc->photos().GetAt(i)->Path);
+}
+
+// A cancel while the missing files of an order are prepared leaves the
+// order as it was: incomplete, still to be finished, not "cancelled".
+TEST_F(SendFaults, CancelWhilePreparingMissingFilesKeepsTheOrderIncomplete)
+{
+    StartServer({{"POST_PART_SIZE", QString()}}, {"refuse_files:1000"});
+    MakeOrder();
+    TOrderDispatch first(*m_doc, Seams());
+    ASSERT_EQ(first.SendOrder(0), DispatchOutcome::Incomplete);
+    const int order = first.order().order_id;
+    m_doc->RemoveAllPhotos();
+    TXmlNode document;
+    ASSERT_TRUE(m_doc->LoadOrderFile(document, order));
+    ASSERT_TRUE(m_doc->RestoreOrder(document, order));
+    m_windows.preparing.clear();
+    m_windows.progress.cancelAtPreparing = 1;
+    TOrderDispatch resend(*m_doc, Seams());
+    EXPECT_EQ(resend.SendOrder(order), DispatchOutcome::Incomplete);
+    EXPECT_EQ(m_messages.texts().last(), LoadString(32900, {QString::number(order)}));
+    EXPECT_FALSE(m_messages.texts().contains(LoadString(32798)));
+    EXPECT_EQ(IncompleteOrders(m_doc->WorkingFolder(), "demo"), QList<int>{order});
+    QSettings ini(Path(QStringLiteral("store/orders/%1/order.ini").arg(order)), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("order/status").toString(), "toupload");
 }
 
 // Item 4: refused parts are tried a bounded number of times, then the send
