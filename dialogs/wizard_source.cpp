@@ -4,7 +4,6 @@
 #include "net/server_connector_base.h"
 #include "order/zelvio_doc.h"
 
-#include <cmath>
 
 namespace zv {
 
@@ -60,11 +59,6 @@ _OrderTotals TServerWizardSource::Totals()
 QString FormatAmount(double amount, const QString& currency)
 {
     return QString::asprintf("%.2f ", amount) + currency;
-}
-
-bool IsSignificant(double value)
-{
-    return std::fabs(value) >= 0.0001;
 }
 
 } // namespace zv
