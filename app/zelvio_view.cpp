@@ -451,11 +451,11 @@ void TZelvioView::buildCommands()
                       [this] { return m_controller.CanAddToOrder(); });
     m_docCommands.Set(kSendOrder, [this] { m_doc.SendOrder(0, {}); },
                       [this] { return m_doc.photos().GetSize() > 0; });
-    // The client data dialog arrives with its own feature.
     m_docCommands.Set(
-        kClientData, [this] { TDaneUzytkownikaDlg::ShowForUser(m_doc.Login(), m_doc.Password(), window()); },
+        kClientData,
+        [this] { TDaneUzytkownikaDlg::ShowForUser(ServerAccountSource(), m_doc.Login(), m_doc.Password(), window()); },
         [this] { return !m_doc.Login().isEmpty(); });
-    m_docCommands.Set(kOrderHistory, [this] { RunOrderHistory(m_doc, window()); });
+    m_docCommands.Set(kOrderHistory, [this] { RunOrderHistory(m_doc, ServerAccountSource(), window()); });
 
     m_chain.Add(&m_gridCommands, [this] { return OrderGridVisible(); });
     m_chain.Add(&m_ownCommands);

@@ -3,7 +3,6 @@
 #include "base/message_box.h"
 #include "base/string_table.h"
 #include "dialogs/remind_password_dlg.h"
-#include "net/server_connector.h"
 #include "widgets/wait_cursor.h"
 
 #include <QApplication>
@@ -27,7 +26,7 @@ constexpr int kNoSuchEmail = 32849;
 
 } // namespace
 
-TLoginDlg::TLoginDlg(QWidget* parent) : QDialog(parent)
+TLoginDlg::TLoginDlg(IAccountSource& source, QWidget* parent) : QDialog(parent), m_source(source)
 {
     setObjectName(QStringLiteral("TLoginDlg"));
     setWindowTitle(QStringLiteral("Logowanie"));
@@ -95,6 +94,17 @@ void TLoginDlg::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+void TLoginDlg::LoadPromotions()
+{
+    TWaitCursor wait;
+    m_listMode = m_source.ConfigVal(QStringLiteral("SHOW_ALL_PROMOTION")) == QLatin1String("1");
+    m_codes.clear();
+    if (m_listMode) {
+        m_source.GetPromotions(m_codes);
+        m_codes.sort();
+    }
+}
+
 void TLoginDlg::initControls()
 {
     m_remindLink->setToolTip(LoadString(kRemindTooltip));
@@ -108,19 +118,9 @@ void TLoginDlg::initControls()
     m_codeList->clear();
     m_codeList->setCurrentIndex(-1);
 
-    QString showAll;
-    {
-        TWaitCursor wait;
-        TServerConnector connector;
-        connector.GetConfigVal(QStringLiteral("SHOW_ALL_PROMOTION"), showAll);
-        m_listMode = showAll == QLatin1String("1");
-        if (m_listMode) {
-            QStringList codes;
-            connector.GetPromotions(QString(), codes);
-            codes.sort();
-            m_codeList->addItems(codes);
-            m_codeList->setCurrentIndex(-1);
-        }
+    if (m_listMode) {
+        m_codeList->addItems(m_codes);
+        m_codeList->setCurrentIndex(-1);
     }
     m_codeList->setVisible(m_listMode);
     m_codeListLabel->setVisible(m_listMode);
@@ -179,19 +179,19 @@ void TLoginDlg::onRemind()
     bool sent = false;
     {
         TWaitCursor wait;
-        TServerConnector connector;
-        sent = connector.RemindPassword(remind.Email());
+        sent = m_source.RemindPassword(remind.Email());
     }
     ShowMessage(LoadString(sent ? kReminderSent : kNoSuchEmail), sent ? MsgIcon::Information : MsgIcon::Warning);
 }
 
 LoginResult TWindowLoginDialog::Run(_LoginFields& fields)
 {
-    TLoginDlg dialog(m_parent);
+    TLoginDlg dialog(m_source, m_parent);
     dialog.SetUser(fields.user);
     dialog.SetPassword(fields.password);
     dialog.SetPromotionCode(fields.promoCode);
     dialog.SetRemember(fields.remember);
+    dialog.LoadPromotions();
     const int result = dialog.exec();
     fields.user = dialog.User();
     fields.password = dialog.Password();
