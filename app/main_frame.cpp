@@ -171,7 +171,7 @@ TMainFrame::TMainFrame(TZelvioDoc* doc, QWidget* parent)
     m_splitter->setSizes({230, 400});
     setCentralWidget(m_splitter);
 
-    buildCommands();
+    BuildCommands();
     buildMenu();
     // Commands show their status texts here.
     statusBar()->setObjectName(QStringLiteral("statusbar"));
@@ -210,7 +210,7 @@ TMainFrame::~TMainFrame()
     m_splitter = nullptr;
 }
 
-void TMainFrame::buildCommands()
+void TMainFrame::BuildCommands()
 {
     TThumbsDir* grid = m_folderView->Grid();
     m_folderCommands.Set(

@@ -112,7 +112,7 @@ TZelvioView::TZelvioView(TZelvioDoc& doc, TCommandActions& actions, TOrderViewsC
     m_orderGrid->viewport()->setAcceptDrops(true);
     m_orderGrid->viewport()->installEventFilter(this);
     stack->addWidget(m_orderGrid);
-    makePreview();
+    MakePreview();
     stack->addWidget(m_preview);
     layout->addWidget(middle, 1);
 
@@ -129,11 +129,11 @@ TZelvioView::TZelvioView(TZelvioDoc& doc, TCommandActions& actions, TOrderViewsC
     });
     connect(m_orderGrid, &TThumbsCtrl::commandRequested, &m_actions, &TCommandActions::Run);
 
-    buildCommands();
-    followOrder();
+    BuildCommands();
+    FollowOrder();
 }
 
-void TZelvioView::followOrder()
+void TZelvioView::FollowOrder()
 {
     const TOrderEvents& events = m_doc.events();
     connect(&events, &TOrderEvents::photoAboutToBeRemoved, this, [this](const TThumbData* photo) {
@@ -141,9 +141,9 @@ void TZelvioView::followOrder()
         m_orderGrid->StopLoader();
         if (PreviewPhoto() == photo)
             ShowInPreview(nullptr);
-        scheduleOrderRefresh();
+        ScheduleOrderRefresh();
     });
-    connect(&events, &TOrderEvents::photoAdded, this, [this] { scheduleOrderRefresh(); });
+    connect(&events, &TOrderEvents::photoAdded, this, [this] { ScheduleOrderRefresh(); });
     connect(&events, &TOrderEvents::photoChanged, this, [this](const TThumbData* photo) {
         const int index = m_doc.photos().IndexOf(photo->WorkPath);
         if (index >= 0 && m_orderGrid->Items() == &m_doc.photos())
@@ -169,7 +169,7 @@ void TZelvioView::followOrder()
 }
 
 // Photos come and go one by one; the grid takes the order again once.
-void TZelvioView::scheduleOrderRefresh()
+void TZelvioView::ScheduleOrderRefresh()
 {
     if (m_refreshPending)
         return;
@@ -190,7 +190,7 @@ TZelvioView::~TZelvioView()
 }
 
 // The one place the preview is made and spoken to.
-void TZelvioView::makePreview()
+void TZelvioView::MakePreview()
 {
     auto* preview = new TThumbPreview(this);
     preview->SetPriceList(&m_doc.priceList());
@@ -229,7 +229,7 @@ void TZelvioView::ShowInPreview(TThumbData* photo)
     preview->SetPhoto(photo, true);
 }
 
-void TZelvioView::makeBars()
+void TZelvioView::MakeBars()
 {
     auto* top = static_cast<QHBoxLayout*>(m_topBand->layout());
     QToolBar* panels = MakeToolBar(2005, m_actions, kViewBar, Qt::ToolButtonTextBesideIcon, m_topBand);
@@ -259,7 +259,7 @@ void TZelvioView::OnInitialUpdate(const TViewStart& start)
 {
     m_colourEditAllowed = start.colourEditAllowed;
     if (m_doc.priceList().GetSize() > 0 && !m_formatsBar)
-        makeBars();
+        MakeBars();
     const bool order = start.panel == kPanelOrder;
     m_orderGrid->setVisible(order);
     m_preview->setVisible(!order);
@@ -394,7 +394,7 @@ void TZelvioView::ShowPreviewPanel()
     Settings().SetDefVisiblePanel(kPanelPreview);
 }
 
-bool TZelvioView::previewPhotoHasPrints() const
+bool TZelvioView::PreviewPhotoHasPrints() const
 {
     const TThumbData* photo = PreviewPhoto();
     if (!photo)
@@ -403,11 +403,11 @@ bool TZelvioView::previewPhotoHasPrints() const
     return inOrder && inOrder->GetFirstFormatPosition() != 0;
 }
 
-void TZelvioView::resetEdits()
+void TZelvioView::ResetEdits()
 {
     for (TThumbData* photo : m_controller.GetSelectedPhotos(true, false)) {
         if (photo->GetFirstFormatPosition() != 0)
-            photo->ResetEdits();
+            m_doc.ResetEdits(*photo);
     }
     if (OrderGridVisible())
         m_orderGrid->viewport()->update();
@@ -415,7 +415,7 @@ void TZelvioView::resetEdits()
         m_preview->update();
 }
 
-void TZelvioView::buildCommands()
+void TZelvioView::BuildCommands()
 {
     // Select all / none in the order grid while it is shown.
     m_gridCommands.Set(
@@ -427,9 +427,9 @@ void TZelvioView::buildCommands()
 
     m_ownCommands.Set(kOrderContents, [this] { ShowOrderContents(); }, {}, [this] { return OrderGridVisible(); });
     m_ownCommands.Set(kPreview, [this] { ShowPreviewPanel(); }, {}, [this] { return PreviewVisible(); });
-    m_ownCommands.Set(kRevert, [this] { resetEdits(); }, [this] {
+    m_ownCommands.Set(kRevert, [this] { ResetEdits(); }, [this] {
         if (PreviewVisible())
-            return previewPhotoHasPrints();
+            return PreviewPhotoHasPrints();
         return !m_controller.GetSelectedPhotos(true, false).isEmpty();
     });
     // The preview's own tools: zoom, turns, crop, red eyes, colours.
@@ -440,7 +440,7 @@ void TZelvioView::buildCommands()
         m_ownCommands.Set(
             id, [preview, id] { preview->HandleCommand(id); },
             [this, preview, id] {
-                return PreviewCommandEnabled(id, PreviewVisible(), previewPhotoHasPrints(), m_colourEditAllowed,
+                return PreviewCommandEnabled(id, PreviewVisible(), PreviewPhotoHasPrints(), m_colourEditAllowed,
                                              preview->IsCommandEnabled(id));
             },
             [preview, id] { return preview->IsCommandChecked(id); });

@@ -77,10 +77,10 @@ TLoginDlg::TLoginDlg(IAccountSource& source, QWidget* parent) : QDialog(parent),
     layout->addLayout(buttons);
     setMinimumWidth(360);
 
-    connect(m_loginButton, &QPushButton::clicked, this, &TLoginDlg::onLogin);
-    connect(m_newUserButton, &QPushButton::clicked, this, &TLoginDlg::onNewUser);
+    connect(m_loginButton, &QPushButton::clicked, this, &TLoginDlg::OnLogin);
+    connect(m_newUserButton, &QPushButton::clicked, this, &TLoginDlg::OnNewUser);
     connect(m_rememberBox, &QCheckBox::toggled, this, [this](bool on) { m_remember = on; });
-    connect(m_remindLink, &QLabel::linkActivated, this, &TLoginDlg::onRemind);
+    connect(m_remindLink, &QLabel::linkActivated, this, &TLoginDlg::OnRemind);
 }
 
 TLoginDlg::~TLoginDlg() = default;
@@ -89,7 +89,7 @@ void TLoginDlg::showEvent(QShowEvent* event)
 {
     if (!m_initialised) {
         m_initialised = true;
-        initControls();
+        InitControls();
     }
     QDialog::showEvent(event);
 }
@@ -105,7 +105,7 @@ void TLoginDlg::LoadPromotions()
     }
 }
 
-void TLoginDlg::initControls()
+void TLoginDlg::InitControls()
 {
     m_remindLink->setToolTip(LoadString(kRemindTooltip));
     m_userEdit->setText(m_user);
@@ -135,7 +135,7 @@ void TLoginDlg::initControls()
     m_rememberBox->setChecked(m_remember);
 }
 
-void TLoginDlg::copyFields()
+void TLoginDlg::CopyFields()
 {
     m_user = m_userEdit->text();
     m_password = m_passwordEdit->text();
@@ -146,9 +146,9 @@ void TLoginDlg::copyFields()
         m_promoCode = m_codeEdit->text();
 }
 
-void TLoginDlg::onLogin()
+void TLoginDlg::OnLogin()
 {
-    copyFields();
+    CopyFields();
     if (m_user.isEmpty()) {
         ShowMessage(LoadString(kNoUserName), MsgIcon::Warning);
         return;
@@ -156,7 +156,7 @@ void TLoginDlg::onLogin()
     accept();
 }
 
-void TLoginDlg::onNewUser()
+void TLoginDlg::OnNewUser()
 {
     m_newUser = true;
     reject();
@@ -167,11 +167,11 @@ void TLoginDlg::done(int result)
     // Escape and the close box end here too: they count as "Nowy użytkownik"
     // and what was typed is still taken.
     if (result != QDialog::Accepted)
-        copyFields();
+        CopyFields();
     QDialog::done(result);
 }
 
-void TLoginDlg::onRemind()
+void TLoginDlg::OnRemind()
 {
     TRemindPasswordDlg remind(this);
     if (remind.exec() != QDialog::Accepted || remind.Email().isEmpty())

@@ -49,11 +49,11 @@ public:
     void done(int result) override;
 
 private:
-    void initControls();
-    void copyFields();
-    void onLogin();
-    void onNewUser();
-    void onRemind();
+    void InitControls();
+    void CopyFields();
+    void OnLogin();
+    void OnNewUser();
+    void OnRemind();
 
     QString m_user;
     QString m_password;
