@@ -178,7 +178,7 @@ TMainFrame::TMainFrame(TZelvioDoc* doc, QWidget* parent)
     setCentralWidget(m_splitter);
 
     m_doc->SetFaceAwareCrop(Settings().FaceAwareCrop());
-    buildCommands();
+    BuildCommands();
     buildMenu();
     // Commands show their status texts here.
     statusBar()->setObjectName(QStringLiteral("statusbar"));
@@ -221,7 +221,7 @@ TMainFrame::~TMainFrame()
     m_splitter = nullptr;
 }
 
-void TMainFrame::buildCommands()
+void TMainFrame::BuildCommands()
 {
     TThumbsDir* grid = m_folderView->Grid();
     m_folderCommands.Set(

@@ -87,7 +87,7 @@ protected:
 
 private:
     void buildMenu();
-    void buildCommands();
+    void BuildCommands();
     QStringList barNames() const;
     void restoreBarState();
     void applyStoredPlacement();

@@ -7,17 +7,14 @@
 #include "base/string_table.h"
 #include "dialogs/update_info_dlg.h"
 #include "net/file_version_info.h"
+#include "net/http_client.h"
 #include "net/server_address.h"
 #include "net/server_connector.h"
 
 #include <QApplication>
 #include <QDebug>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 
 #include <algorithm>
@@ -123,6 +120,29 @@ void CheckImagingModule(TServerConnector& connector)
     if (QFile::rename(path, local))
         qInfo().noquote() << "imaging module: replaced" << local;
 }
+
+// The probe's transfers keep the notice painted (input held) and are given
+// up once they have taken limit.
+class TProbeWait final : public ITransferWait {
+public:
+    explicit TProbeWait(std::chrono::milliseconds limit) : m_limit(limit), m_previous(SetThreadTransferWait(this)) {}
+    ~TProbeWait() override { SetThreadTransferWait(m_previous); }
+    TProbeWait(const TProbeWait&) = delete;
+    TProbeWait& operator=(const TProbeWait&) = delete;
+
+    bool Waiting(const TransferWaitState& state) override
+    {
+        if (state.elapsed >= m_limit)
+            return false;
+        PumpEventsHoldingInput();
+        return true;
+    }
+    void Done() override {}
+
+private:
+    const std::chrono::milliseconds m_limit;
+    ITransferWait* const m_previous;
+};
 
 bool IsNoticeShown()
 {
@@ -232,24 +252,12 @@ ServerReachability ProbeServer(int timeoutMs)
         return result;
 
     TNotice notice(LoadString(kConnectingNotice));
-    QNetworkAccessManager manager;
-    QNetworkRequest request{QUrl(ServerScriptAddress())};
-    request.setTransferTimeout(timeoutMs);
-    std::unique_ptr<QNetworkReply> reply(manager.head(request));
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // A timer of our own, not a single shot: a pending single shot would
-    // outlive this library when the launcher swaps it for an update.
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    limit.start(timeoutMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    TProbeWait wait{std::chrono::milliseconds(timeoutMs)};
+    THttpClient client;
     // Any HTTP answer, an error status too, shows that the server is there.
-    result.reachable = reply->isFinished() && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (!reply->isFinished())
-        reply->abort();
+    result.reachable = client.Open(ServerScriptAddress()) && (client.SendHead() || client.LastOutcome().status != 0);
+    if (!result.reachable)
+        qWarning().noquote() << "server: no answer from" << result.address << "-" << client.LastOutcome().transportMessage;
     g_lastProbe = result;
     return result;
 }

@@ -112,7 +112,7 @@ TZelvioView::TZelvioView(TZelvioDoc& doc, TCommandActions& actions, TOrderViewsC
     m_orderGrid->viewport()->setAcceptDrops(true);
     m_orderGrid->viewport()->installEventFilter(this);
     stack->addWidget(m_orderGrid);
-    makePreview();
+    MakePreview();
     stack->addWidget(m_preview);
     layout->addWidget(middle, 1);
 
@@ -129,11 +129,11 @@ TZelvioView::TZelvioView(TZelvioDoc& doc, TCommandActions& actions, TOrderViewsC
     });
     connect(m_orderGrid, &TThumbsCtrl::commandRequested, &m_actions, &TCommandActions::Run);
 
-    buildCommands();
-    followOrder();
+    BuildCommands();
+    FollowOrder();
 }
 
-void TZelvioView::followOrder()
+void TZelvioView::FollowOrder()
 {
     const TOrderEvents& events = m_doc.events();
     connect(&events, &TOrderEvents::photoAboutToBeRemoved, this, [this](const TThumbData* photo) {
@@ -141,9 +141,9 @@ void TZelvioView::followOrder()
         m_orderGrid->StopLoader();
         if (PreviewPhoto() == photo)
             ShowInPreview(nullptr);
-        scheduleOrderRefresh();
+        ScheduleOrderRefresh();
     });
-    connect(&events, &TOrderEvents::photoAdded, this, [this] { scheduleOrderRefresh(); });
+    connect(&events, &TOrderEvents::photoAdded, this, [this] { ScheduleOrderRefresh(); });
     connect(&events, &TOrderEvents::photoChanged, this, [this](const TThumbData* photo) {
         const int index = m_doc.photos().IndexOf(photo->WorkPath);
         if (index >= 0 && m_orderGrid->Items() == &m_doc.photos())
@@ -161,7 +161,7 @@ void TZelvioView::followOrder()
     connect(&events, &TOrderEvents::orderReset, this, [this] {
         m_orderGrid->StopLoader();
         ShowOrderInGrid();
-        followSelection();
+        FollowSelection();
         m_doc.ComputeTotals(false);
     });
     connect(&events, &TOrderEvents::pointsChanged, this, [this](const QString& text) {
@@ -172,7 +172,7 @@ void TZelvioView::followOrder()
 }
 
 // Photos come and go one by one; the grid takes the order again once.
-void TZelvioView::scheduleOrderRefresh()
+void TZelvioView::ScheduleOrderRefresh()
 {
     if (m_refreshPending)
         return;
@@ -189,7 +189,7 @@ void TZelvioView::scheduleOrderRefresh()
 // The order changed under the windows (a send, a restore, the wizard): the
 // preview shows the folder's selected photo again if its own went away, and
 // the formats bar shows the selection's quantities as they are now.
-void TZelvioView::followSelection()
+void TZelvioView::FollowSelection()
 {
     if (PreviewVisible() && !PreviewPhoto()) {
         const QList<TThumbData*> photos = m_controller.GetSelectedPhotos(true, false);
@@ -206,7 +206,7 @@ TZelvioView::~TZelvioView()
 }
 
 // The one place the preview is made and spoken to.
-void TZelvioView::makePreview()
+void TZelvioView::MakePreview()
 {
     auto* preview = new TThumbPreview(this);
     preview->SetPriceList(&m_doc.priceList());
@@ -245,7 +245,7 @@ void TZelvioView::ShowInPreview(TThumbData* photo)
     preview->SetPhoto(photo, true);
 }
 
-void TZelvioView::makeBars()
+void TZelvioView::MakeBars()
 {
     auto* top = static_cast<QHBoxLayout*>(m_topBand->layout());
     QToolBar* panels = MakeToolBar(2005, m_actions, kViewBar, Qt::ToolButtonTextBesideIcon, m_topBand);
@@ -275,7 +275,7 @@ void TZelvioView::OnInitialUpdate(const TViewStart& start)
 {
     m_colourEditAllowed = start.colourEditAllowed;
     if (m_doc.priceList().GetSize() > 0 && !m_formatsBar)
-        makeBars();
+        MakeBars();
     const bool order = start.panel == kPanelOrder;
     m_orderGrid->setVisible(order);
     m_preview->setVisible(!order);
@@ -408,7 +408,7 @@ void TZelvioView::ShowPreviewPanel()
     Settings().SetDefVisiblePanel(kPanelPreview);
 }
 
-bool TZelvioView::previewPhotoHasPrints() const
+bool TZelvioView::PreviewPhotoHasPrints() const
 {
     const TThumbData* photo = PreviewPhoto();
     if (!photo)
@@ -417,14 +417,14 @@ bool TZelvioView::previewPhotoHasPrints() const
     return inOrder && inOrder->GetFirstFormatPosition() != 0;
 }
 
-void TZelvioView::resetEdits()
+void TZelvioView::ResetEdits()
 {
     // With nothing selected in a grid (an order restored at start, its photo
     // opened from the order grid) the previewed photo is the one meant: the
     // command is enabled for it. The preview draws it again at its next paint.
     for (TThumbData* photo : m_controller.GetSelectedPhotos(true, true)) {
         if (photo->GetFirstFormatPosition() != 0)
-            photo->ResetEdits();
+            m_doc.ResetEdits(*photo);
     }
     if (OrderGridVisible())
         m_orderGrid->viewport()->update();
@@ -432,7 +432,7 @@ void TZelvioView::resetEdits()
         m_preview->update();
 }
 
-void TZelvioView::buildCommands()
+void TZelvioView::BuildCommands()
 {
     // Select all / none in the order grid while it is shown.
     m_gridCommands.Set(
@@ -444,9 +444,9 @@ void TZelvioView::buildCommands()
 
     m_ownCommands.Set(kOrderContents, [this] { ShowOrderContents(); }, {}, [this] { return OrderGridVisible(); });
     m_ownCommands.Set(kPreview, [this] { ShowPreviewPanel(); }, {}, [this] { return PreviewVisible(); });
-    m_ownCommands.Set(kRevert, [this] { resetEdits(); }, [this] {
+    m_ownCommands.Set(kRevert, [this] { ResetEdits(); }, [this] {
         if (PreviewVisible())
-            return previewPhotoHasPrints();
+            return PreviewPhotoHasPrints();
         return !m_controller.GetSelectedPhotos(true, false).isEmpty();
     });
     // The preview's own tools: zoom, turns, crop, red eyes, colours.
@@ -457,7 +457,7 @@ void TZelvioView::buildCommands()
         m_ownCommands.Set(
             id, [preview, id] { preview->HandleCommand(id); },
             [this, preview, id] {
-                return PreviewCommandEnabled(id, PreviewVisible(), previewPhotoHasPrints(), m_colourEditAllowed,
+                return PreviewCommandEnabled(id, PreviewVisible(), PreviewPhotoHasPrints(), m_colourEditAllowed,
                                              preview->IsCommandEnabled(id));
             },
             [preview, id] { return preview->IsCommandChecked(id); });
@@ -469,14 +469,14 @@ void TZelvioView::buildCommands()
     m_docCommands.Set(kSendOrder, [this] {
         m_doc.SendOrder(0, {});
         // However it ended: the wizard may have changed quantities or taken photos out.
-        followSelection();
+        FollowSelection();
     },
                       [this] { return m_doc.photos().GetSize() > 0; });
-    // The client data dialog arrives with its own feature.
     m_docCommands.Set(
-        kClientData, [this] { TDaneUzytkownikaDlg::ShowForUser(m_doc.Login(), m_doc.Password(), window()); },
+        kClientData,
+        [this] { TDaneUzytkownikaDlg::ShowForUser(ServerAccountSource(), m_doc.Login(), m_doc.Password(), window()); },
         [this] { return !m_doc.Login().isEmpty(); });
-    m_docCommands.Set(kOrderHistory, [this] { RunOrderHistory(m_doc, window()); });
+    m_docCommands.Set(kOrderHistory, [this] { RunOrderHistory(m_doc, ServerAccountSource(), window()); });
 
     m_chain.Add(&m_gridCommands, [this] { return OrderGridVisible(); });
     m_chain.Add(&m_ownCommands);

@@ -90,14 +90,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void followOrder();
-    void followSelection();
-    void scheduleOrderRefresh();
-    void makePreview();
-    void makeBars();
-    void buildCommands();
-    bool previewPhotoHasPrints() const;
-    void resetEdits();
+    void FollowOrder();
+    void FollowSelection();
+    void ScheduleOrderRefresh();
+    void MakePreview();
+    void MakeBars();
+    void BuildCommands();
+    bool PreviewPhotoHasPrints() const;
+    void ResetEdits();
 
     TZelvioDoc& m_doc;
     TCommandActions& m_actions;

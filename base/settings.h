@@ -16,7 +16,10 @@ namespace zv {
 // Windows whose placement is remembered under "WindowStates".
 enum class PlacementName { MainFrame, ImageColorEditDlg, SummaryDlg, WebBrowserDlg };
 
-// The program's per-user settings; the only place that touches QSettings.
+// The program's per-user settings: the only code that reads or writes
+// them. (QSettings also reads the installation's zelvio.ini, in
+// installation_config.cpp; the reference server keeps its order records
+// with it.)
 // Missing, mistyped or out-of-range values read as their defaults. Not
 // thread-safe: use it from the window thread and hand values on.
 class Settings final {

@@ -1,6 +1,5 @@
 #include "dialogs/advertisement_bar.h"
 
-#include "net/server_connector.h"
 #include "widgets/explorer.h"
 
 #include <QTimer>
@@ -8,7 +7,7 @@
 
 namespace zv {
 
-TAdvertisementBar::TAdvertisementBar(QWidget* parent) : QWidget(parent)
+TAdvertisementBar::TAdvertisementBar(QWidget* parent, IAccountSource& source) : QWidget(parent), m_source(source)
 {
     setObjectName(QStringLiteral("TAdvertisementBar"));
     m_browser = new CExplorer(this);
@@ -34,10 +33,7 @@ void TAdvertisementBar::showEvent(QShowEvent* event)
 void TAdvertisementBar::LoadBanner()
 {
     m_loaded = true;
-    QString link;
-    TServerConnector connector;
-    connector.GetBanner(link);
-    Navigate(link);
+    Navigate(m_source.BannerAddress());
 }
 
 void TAdvertisementBar::Navigate(const QString& address)

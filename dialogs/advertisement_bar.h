@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/account_source.h"
+
 #include <QWidget>
 
 namespace zv {
@@ -7,7 +9,8 @@ namespace zv {
 class CExplorer;
 
 // The banner of the main window's band: the page whose address the server
-// gives (GetBanner), without scroll bars, filling the bar.
+// gives (GetBanner, asked of the source), without scroll bars, filling the
+// bar.
 class TAdvertisementBar final : public QWidget {
     Q_OBJECT
 public:
@@ -15,10 +18,11 @@ public:
     static constexpr int kHeight = 81;
     static constexpr int kWidth = 338;
 
-    explicit TAdvertisementBar(QWidget* parent = nullptr);
+    explicit TAdvertisementBar(QWidget* parent = nullptr, IAccountSource& source = ServerAccountSource());
 
-    // Asks the server for the banner's address and loads it. The bar does
-    // this itself just after it is first shown, so once per run.
+    // Asks the source for the banner's address and loads it. The bar does
+    // this itself once the window it is in has been shown (not inside the
+    // showing), so once per run.
     void LoadBanner();
     // Loads an address that is already known.
     void Navigate(const QString& address);
@@ -30,6 +34,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    IAccountSource& m_source;
     CExplorer* m_browser = nullptr;
     bool m_loaded = false;
 };

@@ -500,21 +500,14 @@ void TClientSummary::ApplyPaymentChoice()
 
 void TClientSummary::RefreshFigures()
 {
-    // One rule for every moment the figures change: the amount shown always
-    // holds the payment type's extra price and, with correction ticked, the
-    // correction charge the order carries.
     const _OrderTotals totals = m_source.Totals();
-    m_amount = totals.price;
-    if (IsSignificant(m_correctionPrice) && m_correct->isChecked() && !m_correct->isHidden()) {
-        m_correctionCharge = float(totals.prints) * m_correctionPrice;
-        m_order.correctionPrice = m_correctionCharge;
-    } else {
-        m_correctionCharge = 0;
-        m_order.correctionPrice = 0;
-    }
+    const TOrderCharges charges(totals.price, totals.prints, m_extraPrice, m_correctionPrice,
+                                m_correct->isChecked() && !m_correct->isHidden());
+    m_amount = charges.Amount();
+    m_correctionCharge = charges.CorrectionCharge();
+    m_order.correctionPrice = m_correctionCharge;
     m_prints->setText(QString::asprintf("%d", totals.prints));
-    m_total->setText(FormatAmount(double(m_amount) + double(m_correctionCharge) + double(m_extraPrice), m_currency)
-                     + u' ');
+    m_total->setText(FormatAmount(charges.Total(), m_currency) + u' ');
 }
 
 QWidget* TClientSummary::FieldWidget(ClientField field) const

@@ -1,7 +1,6 @@
 #include "dialogs/dane_uzytkownika_dlg.h"
 
 #include "base/string_table.h"
-#include "net/server_connector.h"
 #include "widgets/wait_cursor.h"
 
 #include <QApplication>
@@ -51,16 +50,15 @@ TDaneUzytkownikaDlg::TDaneUzytkownikaDlg(const _ClientInfo& info, QWidget* paren
     resize(380, 300);
 }
 
-void TDaneUzytkownikaDlg::ShowForUser(const QString& login, const QString& password, QWidget* parent)
+void TDaneUzytkownikaDlg::ShowForUser(IAccountSource& source, const QString& login, const QString& password,
+                                      QWidget* parent)
 {
     if (login.isEmpty())
         return;
     _ClientInfo info;
     {
         const TWaitCursor wait;
-        TServerConnector connector;
-        if (!connector.GetClientInfo(login, password, info))
-            info = _ClientInfo();
+        info = source.ClientInfo(login, password);
     }
     TDaneUzytkownikaDlg dialog(info, parent);
     dialog.exec();

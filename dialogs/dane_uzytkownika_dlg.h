@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/account_source.h"
 #include "records/client_info.h"
 
 #include <QDialog>
@@ -16,8 +17,9 @@ public:
     explicit TDaneUzytkownikaDlg(const _ClientInfo& info, QWidget* parent = nullptr);
 
     // Runs the dialog for the user when one is logged in: the record is
-    // fetched now and shown even when the fetch failed (empty values).
-    static void ShowForUser(const QString& login, const QString& password, QWidget* parent);
+    // asked of source before the dialog shows, and shown even when the
+    // fetch failed (empty values).
+    static void ShowForUser(IAccountSource& source, const QString& login, const QString& password, QWidget* parent);
 
 private:
     QTreeWidget* m_list = nullptr;

@@ -3,7 +3,6 @@
 #include "base/message_box.h"
 #include "base/string_table.h"
 #include "dialogs/remind_password_dlg.h"
-#include "net/server_connector.h"
 #include "widgets/wait_cursor.h"
 
 #include <QApplication>
@@ -27,7 +26,7 @@ constexpr int kNoSuchEmail = 32849;
 
 } // namespace
 
-TLoginDlg::TLoginDlg(QWidget* parent) : QDialog(parent)
+TLoginDlg::TLoginDlg(IAccountSource& source, QWidget* parent) : QDialog(parent), m_source(source)
 {
     setObjectName(QStringLiteral("TLoginDlg"));
     setWindowTitle(QStringLiteral("Logowanie"));
@@ -78,10 +77,10 @@ TLoginDlg::TLoginDlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     setMinimumWidth(360);
 
-    connect(m_loginButton, &QPushButton::clicked, this, &TLoginDlg::onLogin);
-    connect(m_newUserButton, &QPushButton::clicked, this, &TLoginDlg::onNewUser);
+    connect(m_loginButton, &QPushButton::clicked, this, &TLoginDlg::OnLogin);
+    connect(m_newUserButton, &QPushButton::clicked, this, &TLoginDlg::OnNewUser);
     connect(m_rememberBox, &QCheckBox::toggled, this, [this](bool on) { m_remember = on; });
-    connect(m_remindLink, &QLabel::linkActivated, this, &TLoginDlg::onRemind);
+    connect(m_remindLink, &QLabel::linkActivated, this, &TLoginDlg::OnRemind);
 }
 
 TLoginDlg::~TLoginDlg() = default;
@@ -90,12 +89,23 @@ void TLoginDlg::showEvent(QShowEvent* event)
 {
     if (!m_initialised) {
         m_initialised = true;
-        initControls();
+        InitControls();
     }
     QDialog::showEvent(event);
 }
 
-void TLoginDlg::initControls()
+void TLoginDlg::LoadPromotions()
+{
+    TWaitCursor wait;
+    m_listMode = m_source.ConfigVal(QStringLiteral("SHOW_ALL_PROMOTION")) == QLatin1String("1");
+    m_codes.clear();
+    if (m_listMode) {
+        m_source.GetPromotions(m_codes);
+        m_codes.sort();
+    }
+}
+
+void TLoginDlg::InitControls()
 {
     m_remindLink->setToolTip(LoadString(kRemindTooltip));
     m_userEdit->setText(m_user);
@@ -108,19 +118,9 @@ void TLoginDlg::initControls()
     m_codeList->clear();
     m_codeList->setCurrentIndex(-1);
 
-    QString showAll;
-    {
-        TWaitCursor wait;
-        TServerConnector connector;
-        connector.GetConfigVal(QStringLiteral("SHOW_ALL_PROMOTION"), showAll);
-        m_listMode = showAll == QLatin1String("1");
-        if (m_listMode) {
-            QStringList codes;
-            connector.GetPromotions(QString(), codes);
-            codes.sort();
-            m_codeList->addItems(codes);
-            m_codeList->setCurrentIndex(-1);
-        }
+    if (m_listMode) {
+        m_codeList->addItems(m_codes);
+        m_codeList->setCurrentIndex(-1);
     }
     m_codeList->setVisible(m_listMode);
     m_codeListLabel->setVisible(m_listMode);
@@ -135,7 +135,7 @@ void TLoginDlg::initControls()
     m_rememberBox->setChecked(m_remember);
 }
 
-void TLoginDlg::copyFields()
+void TLoginDlg::CopyFields()
 {
     m_user = m_userEdit->text();
     m_password = m_passwordEdit->text();
@@ -146,9 +146,9 @@ void TLoginDlg::copyFields()
         m_promoCode = m_codeEdit->text();
 }
 
-void TLoginDlg::onLogin()
+void TLoginDlg::OnLogin()
 {
-    copyFields();
+    CopyFields();
     if (m_user.isEmpty()) {
         ShowMessage(LoadString(kNoUserName), MsgIcon::Warning);
         return;
@@ -156,7 +156,7 @@ void TLoginDlg::onLogin()
     accept();
 }
 
-void TLoginDlg::onNewUser()
+void TLoginDlg::OnNewUser()
 {
     m_newUser = true;
     reject();
@@ -167,11 +167,11 @@ void TLoginDlg::done(int result)
     // Escape and the close box end here too: they count as "Nowy użytkownik"
     // and what was typed is still taken.
     if (result != QDialog::Accepted)
-        copyFields();
+        CopyFields();
     QDialog::done(result);
 }
 
-void TLoginDlg::onRemind()
+void TLoginDlg::OnRemind()
 {
     TRemindPasswordDlg remind(this);
     if (remind.exec() != QDialog::Accepted || remind.Email().isEmpty())
@@ -179,19 +179,19 @@ void TLoginDlg::onRemind()
     bool sent = false;
     {
         TWaitCursor wait;
-        TServerConnector connector;
-        sent = connector.RemindPassword(remind.Email());
+        sent = m_source.RemindPassword(remind.Email());
     }
     ShowMessage(LoadString(sent ? kReminderSent : kNoSuchEmail), sent ? MsgIcon::Information : MsgIcon::Warning);
 }
 
 LoginResult TWindowLoginDialog::Run(_LoginFields& fields)
 {
-    TLoginDlg dialog(m_parent);
+    TLoginDlg dialog(m_source, m_parent);
     dialog.SetUser(fields.user);
     dialog.SetPassword(fields.password);
     dialog.SetPromotionCode(fields.promoCode);
     dialog.SetRemember(fields.remember);
+    dialog.LoadPromotions();
     const int result = dialog.exec();
     fields.user = dialog.User();
     fields.password = dialog.Password();

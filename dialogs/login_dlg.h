@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/account_source.h"
 #include "order/doc_seams.h"
 
 #include <QDialog>
@@ -16,11 +17,13 @@ namespace zv {
 // "Logowanie": user name, password and promotion code at the start of work.
 // "Loguj" (default) logs in; "Nowy użytkownik" and Escape go on without.
 // With SHOW_ALL_PROMOTION "1" the code is picked from the server's list and
-// nothing is preselected. The link runs the password reminder.
+// nothing is preselected. The link runs the password reminder. The server
+// is asked through the source: the promotion mode and codes by
+// LoadPromotions before the dialog shows, the reminder when the link is used.
 class TLoginDlg final : public QDialog {
     Q_OBJECT
 public:
-    explicit TLoginDlg(QWidget* parent = nullptr);
+    explicit TLoginDlg(IAccountSource& source = ServerAccountSource(), QWidget* parent = nullptr);
     ~TLoginDlg() override;
 
     void SetUser(const QString& user) { m_user = user; }
@@ -36,20 +39,27 @@ public:
     // or the close box.
     bool NewUserChosen() const { return m_newUser; }
 
-    // Fills the controls (asks the server for the promotion mode and codes).
+    // Asks the source whether the promotion code is picked from a list
+    // (SHOW_ALL_PROMOTION "1") and for the list; call before showing. Not
+    // called: the code is typed.
+    void LoadPromotions();
+
+    // Fills the controls from what is known; asks nothing.
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:
-    void initControls();
-    void copyFields();
-    void onLogin();
-    void onNewUser();
-    void onRemind();
+    void InitControls();
+    void CopyFields();
+    void OnLogin();
+    void OnNewUser();
+    void OnRemind();
 
     QString m_user;
     QString m_password;
     QString m_promoCode;
+    IAccountSource& m_source;
+    QStringList m_codes;
     bool m_remember = false;
     bool m_listMode = false;
     bool m_initialised = false;
@@ -69,11 +79,15 @@ private:
 // The login seam the document runs: a fresh TLoginDlg each time.
 class TWindowLoginDialog final : public ILoginDialog {
 public:
-    explicit TWindowLoginDialog(QWidget* parent = nullptr) : m_parent(parent) {}
+    explicit TWindowLoginDialog(QWidget* parent = nullptr, IAccountSource& source = ServerAccountSource())
+        : m_parent(parent), m_source(source)
+    {
+    }
     LoginResult Run(_LoginFields& fields) override;
 
 private:
     QWidget* m_parent;
+    IAccountSource& m_source;
 };
 
 } // namespace zv

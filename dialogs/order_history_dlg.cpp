@@ -2,7 +2,6 @@
 
 #include "base/message_box.h"
 #include "base/string_table.h"
-#include "net/server_connector.h"
 #include "order/zelvio_doc.h"
 #include "records/client_info.h"
 #include "widgets/wait_cursor.h"
@@ -41,9 +40,7 @@ QDateEdit* DatePicker(const char* name)
 
 bool TDocHistoryActions::Fetch(const QMap<QString, QString>& params, TFieldsArray& orders)
 {
-    // The full connector: the history's requests carry the program version too.
-    TServerConnector connector;
-    return GetObjects(connector, params, orders, [] { return std::make_unique<TOrderInfo>(); });
+    return m_source.FetchOrders(params, orders);
 }
 
 bool TDocHistoryActions::ReadLocalCopy(int number, TXmlNode& document)
@@ -233,17 +230,16 @@ void TOrderHistoryDlg::OnSendMissing()
     LoadList();
 }
 
-void RunOrderHistory(TZelvioDoc& doc, QWidget* parent)
+void RunOrderHistory(TZelvioDoc& doc, IAccountSource& source, QWidget* parent)
 {
     if (doc.Login().isEmpty())
         return;
     _ClientInfo client;
     {
         TWaitCursor wait;
-        TServerConnector connector;
-        connector.GetClientInfo(doc.Login(), doc.Password(), client);
+        client = source.ClientInfo(doc.Login(), doc.Password());
     }
-    TDocHistoryActions actions(doc);
+    TDocHistoryActions actions(doc, source);
     TOrderHistoryDlg dialog(client, actions, parent);
     dialog.exec();
 }

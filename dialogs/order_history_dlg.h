@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/account_source.h"
 #include "net/order_history.h"
 
 #include <QDialog>
@@ -33,10 +34,10 @@ public:
     virtual void SendMissingFiles(int number) = 0;
 };
 
-// The production actions over the document and a connector per request.
+// The production actions: the list from the source, the rest over the document.
 class TDocHistoryActions final : public IOrderHistoryActions {
 public:
-    explicit TDocHistoryActions(TZelvioDoc& doc) : m_doc(doc) {}
+    TDocHistoryActions(TZelvioDoc& doc, IAccountSource& source) : m_doc(doc), m_source(source) {}
     bool Fetch(const QMap<QString, QString>& params, TFieldsArray& orders) override;
     bool ReadLocalCopy(int number, TXmlNode& document) override;
     void LoadOrder(TXmlNode& document, int number) override;
@@ -44,6 +45,7 @@ public:
 
 private:
     TZelvioDoc& m_doc;
+    IAccountSource& m_source;
 };
 
 // "Historia Zleceń": the client's orders, optionally within dates, sortable
@@ -91,8 +93,8 @@ private:
     QPushButton* m_send;
 };
 
-// The "Historia zleceń" command: with a user logged in, fetches the client
-// record and runs the dialog; otherwise does nothing.
-void RunOrderHistory(TZelvioDoc& doc, QWidget* parent);
+// The "Historia zleceń" command: with a user logged in, asks source for the
+// client record and runs the dialog; otherwise does nothing.
+void RunOrderHistory(TZelvioDoc& doc, IAccountSource& source, QWidget* parent);
 
 } // namespace zv

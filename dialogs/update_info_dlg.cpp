@@ -1,6 +1,7 @@
 #include "dialogs/update_info_dlg.h"
 
-#include <QApplication>
+#include "base/event_pump.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -36,7 +37,7 @@ void TUpdateInfoDlg::ShowNow()
     raise();
     // One round of pending events so that the notice is painted before the
     // caller blocks on the network.
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    PumpEventsHoldingInput();
     repaint();
 }
 

@@ -3,7 +3,6 @@
 #include "net/server_connector.h"
 #include "order/zelvio_doc.h"
 
-#include <cmath>
 
 namespace zv {
 
@@ -59,11 +58,6 @@ _OrderTotals TServerWizardSource::Totals()
 QString FormatAmount(double amount, const QString& currency)
 {
     return QString::asprintf("%.2f ", amount) + currency;
-}
-
-bool IsSignificant(double value)
-{
-    return std::fabs(value) >= 0.0001;
 }
 
 } // namespace zv

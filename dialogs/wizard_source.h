@@ -3,6 +3,7 @@
 // What the order wizard's pages ask of the laboratory's server and of the
 // document. The window gives the production source; tests give their own.
 
+#include "order/order_charges.h"
 #include "records/catalogue_records.h"
 
 #include <QString>
@@ -57,7 +58,5 @@ private:
 
 // "%.2f %s": an amount with the currency name.
 QString FormatAmount(double amount, const QString& currency);
-// Amounts smaller than this count as zero on the wizard's pages.
-bool IsSignificant(double value);
 
 } // namespace zv

@@ -260,6 +260,31 @@ bool THttpClient::SendFields(const std::vector<Field>& fields)
     }
 }
 
+bool THttpClient::SendHead()
+{
+    m_outcome = _HttpOutcome{};
+    m_request.reset();
+    if (!m_connection) {
+        m_outcome.transportMessage = QStringLiteral("no connection to the server");
+        return false;
+    }
+    try {
+        auto request = m_connection->OpenRequest("HEAD", m_path);
+        request->SetStatusObserver(m_statusObserver);
+        request->AddRequestHeader("Accept: */*");
+        request->SendRequest({});
+        m_outcome.transported = true;
+        m_outcome.status = request->StatusCode();
+        m_request = std::move(request);
+        return true;
+    } catch (const CInternetException& e) {
+        m_outcome.transportError = e.lastError;
+        m_outcome.transportMessage = e.message + QStringLiteral(": ") + QString::fromLatin1(e.responseText);
+        m_outcome.status = int(e.extendedError);
+        return false;
+    }
+}
+
 bool THttpClient::ReadReply(QByteArray& text)
 {
     if (!m_request)

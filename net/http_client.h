@@ -61,6 +61,9 @@ public:
     // POSTs the fields to the opened path. True once the request went out
     // and its reply arrived; the reply is not judged.
     virtual bool Send();
+    // Asks for the opened path's headers only (HEAD, no fields). True once
+    // a reply of any status arrived; LastOutcome tells which.
+    bool SendHead();
     // The reply body as text; false (text empty) for a reply that is not of
     // a text/ type, or with no request.
     bool ReadReply(QByteArray& text);

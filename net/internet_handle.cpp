@@ -364,6 +364,9 @@ void CHttpFile::SendRequest(const QByteArray& body)
         curl_easy_setopt(easy, CURLOPT_READDATA, this);
         curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &CHttpFile::SeekBody);
         curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
+    } else if (m_verb == "HEAD") {
+        // A reply to HEAD has no body, whatever its Content-Length says.
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else {
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, m_verb.constData());
     }
@@ -376,6 +379,8 @@ void CHttpFile::SendRequest(const QByteArray& body)
 
     Notify(kInternetStatusSendingRequest);
     const CURLcode rc = Perform(easy);
+    if (m_verb == "HEAD")
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 0L); // the handle serves later requests
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
     long status = 0;

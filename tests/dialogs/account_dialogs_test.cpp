@@ -122,6 +122,7 @@ TEST_F(AccountDialogsTest, CodeListModePreselectsNothingNotEvenARememberedCode)
     dialog.SetUser("demo");
     dialog.SetPromotionCode("WIOSNA10");
     dialog.SetRemember(true);
+    dialog.LoadPromotions();
     dialog.show();
     auto* list = Child<QComboBox>(&dialog, "codeList");
     EXPECT_TRUE(dialog.PromotionListMode());
@@ -150,6 +151,73 @@ TEST_F(AccountDialogsTest, CodeEditModeShowsTheCallersCodeAndNewUserKeepsIt)
     TWindowLoginDialog login;
     EXPECT_EQ(login.Run(fields), LoginResult::NewUser);
     EXPECT_EQ(fields.promoCode, "WIOSNA10");
+}
+
+// Counts what the dialogs ask; the list mode and codes are its own.
+class CountingSource final : public IAccountSource {
+public:
+    QString ConfigVal(const QString& key) override
+    {
+        asked << key;
+        return key == "SHOW_ALL_PROMOTION" ? "1" : QString();
+    }
+    bool GetPromotions(QStringList& codes) override
+    {
+        asked << "promotions";
+        codes << "ZIMA" << "LATO";
+        return true;
+    }
+    bool RemindPassword(const QString&) override { return false; }
+    _ClientInfo ClientInfo(const QString& login, const QString&) override
+    {
+        asked << "client " + login;
+        _ClientInfo info;
+        info.login = login;
+        info.miasto = "Kraków";
+        return info;
+    }
+    QString BannerAddress() override { return {}; }
+    bool FetchOrders(const QMap<QString, QString>&, TFieldsArray&) override { return false; }
+
+    QStringList asked;
+};
+
+// The server is asked before a dialog shows, never while it shows.
+TEST_F(AccountDialogsTest, DialogsAskTheirSourceBeforeTheyShow)
+{
+    CountingSource source;
+    {
+        TLoginDlg dialog(source);
+        dialog.show();
+        EXPECT_TRUE(source.asked.isEmpty()) << "showing asks nothing";
+        EXPECT_FALSE(Child<QComboBox>(&dialog, "codeList")->isVisible());
+    }
+
+    QStringList askedWhenShown;
+    QStringList listed;
+    OnNextModal([&](QWidget* modal) {
+        askedWhenShown = source.asked;
+        auto* list = modal->findChild<QComboBox*>("codeList");
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->itemText(i);
+        QTest::mouseClick(modal->findChild<QPushButton*>("newUserButton"), Qt::LeftButton);
+    });
+    _LoginFields fields{"", "", "", false};
+    TWindowLoginDialog(nullptr, source).Run(fields);
+    EXPECT_EQ(askedWhenShown, (QStringList{"SHOW_ALL_PROMOTION", "promotions"}));
+    EXPECT_EQ(listed, (QStringList{"LATO", "ZIMA"}));
+
+    source.asked.clear();
+    QString city;
+    OnNextModal([&](QWidget* modal) {
+        askedWhenShown = source.asked;
+        auto* rows = modal->findChild<QTreeWidget*>();
+        city = rows->topLevelItem(6)->text(1);
+        modal->close();
+    });
+    TDaneUzytkownikaDlg::ShowForUser(source, "demo", "demo", nullptr);
+    EXPECT_EQ(askedWhenShown, QStringList{"client demo"});
+    EXPECT_EQ(city, "Kraków");
 }
 
 // The reminder: an empty address sends nothing and says nothing; a known

@@ -101,7 +101,7 @@ void Drag(QWidget* widget, QPoint from, QPoint to)
 // and recorded waits.
 class SessionActions final : public IOrderHistoryActions {
 public:
-    SessionActions(TZelvioDoc& doc, std::function<_DispatchSeams()> seams) : m_real(doc), m_doc(doc), m_seams(seams) {}
+    SessionActions(TZelvioDoc& doc, std::function<_DispatchSeams()> seams) : m_real(doc, ServerAccountSource()), m_doc(doc), m_seams(seams) {}
     bool Fetch(const QMap<QString, QString>& params, TFieldsArray& orders) override
     {
         return m_real.Fetch(params, orders);
