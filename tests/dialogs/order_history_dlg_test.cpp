@@ -1,6 +1,7 @@
 // The order history over fake actions: request fields, sorting, which
 // actions a selected order allows, and loading from the kept copy.
 
+#include "dialogs/account_source.h"
 #include "dialogs/order_history_dlg.h"
 
 #include "dialogs/wizard_source.h"
@@ -220,7 +221,7 @@ TEST(WindowRequests, HistoryAndWizardRequestsCarryTheProgramVersion)
             modal->close();
     });
     closer.start(20);
-    RunOrderHistory(doc, nullptr); // GetClientInfo, then GetOrderHist
+    RunOrderHistory(doc, ServerAccountSource(), nullptr); // GetClientInfo, then GetOrderHist
     closer.stop();
 
     TServerWizardSource wizard(doc);
