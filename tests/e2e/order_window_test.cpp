@@ -330,7 +330,8 @@ TEST_F(WindowOrderTest, OrderGoesThroughTheWindowsAndIsCompletedFromTheHistory)
     EXPECT_TRUE(paymentPage.contains(u"p24_email=jan.kowalski@example.com")) << paymentPage.toStdString();
     EXPECT_EQ(m_doc->photos().GetSize(), 0);
 
-    // A second order whose files the server refuses stays "trwa wysyłanie...".
+    // A second order whose files the server refuses ends incomplete: it stays
+    // in the window and "trwa wysyłanie..." on the server.
     // The old document goes first: it takes the imaging library down with it.
     // The new one keeps its order files where the first one did.
     const QString workingFolder = m_doc->WorkingFolder();
@@ -340,8 +341,10 @@ TEST_F(WindowOrderTest, OrderGoesThroughTheWindowsAndIsCompletedFromTheHistory)
     ASSERT_TRUE(Control("fault=refuse_files&n=1000"));
     lines = 0;
     paymentPage.clear();
-    ASSERT_EQ(SendThroughWizard(QStringLiteral("Gotówka przy odbiorze"), paymentPage, lines), DispatchOutcome::Sent);
+    ASSERT_EQ(SendThroughWizard(QStringLiteral("Gotówka przy odbiorze"), paymentPage, lines),
+              DispatchOutcome::Incomplete);
     EXPECT_TRUE(paymentPage.isEmpty());
+    EXPECT_EQ(m_doc->photos().GetSize(), 4) << "the incomplete order stays in the window";
     QStringList now = QDir(Path("store/orders")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     now.removeAll(QString::number(first));
     ASSERT_EQ(now.size(), 1);
