@@ -77,12 +77,12 @@ void TServerConnector::SetStatusObserver(CInternetStatusCallback* observer)
         m_ftpConnection->SetStatusObserver(observer);
 }
 
-bool TServerConnector::BeginNewOrder(_OrderInfo& order, const QList<_PrintLine>& lines, const QString& promoCode,
+bool TServerConnector::BeginNewOrder(_OrderInfo& order, const QList<TPrintLine>& lines, const QString& promoCode,
                                      const TPriceList& prices)
 {
     // Every entry must name a format of the list: the server cannot price
     // or print an entry without one, so such an order is not opened at all.
-    for (const _PrintLine& line : lines) {
+    for (const TPrintLine& line : lines) {
         if (!prices.IsValidIndex(line.format)) {
             LogError("Response:\n\tformat index " + QByteArray::number(line.format) +
                          " of an order entry is outside the price list",
@@ -109,7 +109,7 @@ bool TServerConnector::BeginNewOrder(_OrderInfo& order, const QList<_PrintLine>&
     AddField("singlecode", promoCode);
 
     int n = 0;
-    for (const _PrintLine& line : lines) {
+    for (const TPrintLine& line : lines) {
         const _format& f = prices.GetAt(line.format);
         const QString k = Num(++n);
         m_client.AddParam("print_name" + k, line.name);

@@ -47,7 +47,7 @@ public:
     // order.order_id holds the server's number; saving the sent order is the
     // caller's. False (and logged, no request) when an entry's format lies
     // outside the price list.
-    virtual bool BeginNewOrder(_OrderInfo& order, const QList<_PrintLine>& lines, const QString& promoCode,
+    virtual bool BeginNewOrder(_OrderInfo& order, const QList<TPrintLine>& lines, const QString& promoCode,
                                const TPriceList& prices);
     // Sends one prepared file: skipped (true) when the server no longer
     // expects it; whole (by FTP when configured, else HTTP), then in parts

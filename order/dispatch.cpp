@@ -63,18 +63,27 @@ public:
         m_active = false;
     }
 
-    bool Waiting(const TransferWaitState&) override
+    // The progress window's own waiter (if it has one) keeps painting and
+    // moving the bar; this one adds the give-up of any request on a cancel.
+    bool Waiting(const TransferWaitState& state) override
     {
         if (m_progress.IsCancelled())
             return false;
         if (m_pumping == 0) {
             ++m_pumping;
-            PumpEvents();
+            if (m_previous)
+                m_previous->Waiting(state);
+            else
+                PumpEvents();
             --m_pumping;
         }
         return !m_progress.IsCancelled();
     }
-    void Done() override {}
+    void Done() override
+    {
+        if (m_previous)
+            m_previous->Done();
+    }
 
 private:
     const IUploadProgress& m_progress;

@@ -98,13 +98,13 @@ void TThumbsArray::RemoveAll()
     TotalSize = 0;
 }
 
-QList<_PrintLine> TThumbsArray::PrintLines() const
+QList<TPrintLine> TThumbsArray::PrintLines() const
 {
-    QList<_PrintLine> lines;
+    QList<TPrintLine> lines;
     for (const auto &photo : m_items) {
         intptr_t position = photo->GetFirstFormatPosition();
         while (position) {
-            _PrintLine line;
+            TPrintLine line;
             line.name = photo->DisplayName;
             photo->GetNextFormat(position, line.format, line.quantity);
             if (const _FormatInfo *info = photo->GetFormatInfo(line.format))

@@ -41,7 +41,7 @@ public:
 
     // The order's lines, photo by photo and format by format, as the server
     // is told them when the order is opened.
-    QList<_PrintLine> PrintLines() const;
+    QList<TPrintLine> PrintLines() const;
 
     void CountFormat(int format);
     int GetFormatTotal(int format) const;

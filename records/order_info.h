@@ -31,7 +31,7 @@ struct _OrderInfo {
 // One line of the order as it is opened on the server: a photo in one
 // format. The order layer builds the lines from its photos; the network layer
 // only sends them.
-struct _PrintLine {
+struct TPrintLine {
     QString name;   // the photo's name as sent
     int format = 0; // index in the price list
     int quantity = 0;

@@ -50,7 +50,7 @@ int Open(const QStringList& names)
     format.height = 152;
     format.minPrices = {{1, 0, 0.69f}};
     prices.Add(format);
-    QList<_PrintLine> lines;
+    QList<TPrintLine> lines;
     for (const QString& name : names)
         lines.append({name, 0, 1, _FormatInfo{}});
     _OrderInfo order;

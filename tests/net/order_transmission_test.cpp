@@ -92,7 +92,7 @@ protected:
         format.height = 150;
         format.minPrices = {{1, 0, 0.5f}};
         prices.Add(format);
-        QList<_PrintLine> lines;
+        QList<TPrintLine> lines;
         for (const QString& name : names)
             lines.append({name, 0, 1, _FormatInfo{}});
         _OrderInfo order;
@@ -135,7 +135,7 @@ TEST_F(OrderTransmission, BeginNewOrderPacksHeaderAndOnlyEntriesWithQuantities)
         info.Quantity = quantity;
         return info;
     };
-    QList<_PrintLine> lines = {{"a.jpg", 0, 6, entry},
+    QList<TPrintLine> lines = {{"a.jpg", 0, 6, entry},
                                {"a.jpg", 1, 1, plain(1)},
                                {"b.jpg", 0, 2, plain(2)},
                                {"b.jpg", 1, 3, plain(3)}};
