@@ -40,8 +40,10 @@ bool InBoundedChild(rlim_t extraBytes, const std::function<bool()> &body)
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-#if !defined(__SANITIZE_ADDRESS__)
-        // Above what the process already maps (libraries, Qt).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // Above what the process already maps (libraries, Qt). A sanitizer's
+        // shadow memory does not fit such a bound; its builds check the
+        // pixels only.
         long pages = 0;
         if (FILE *f = std::fopen("/proc/self/statm", "r")) {
             if (std::fscanf(f, "%ld", &pages) != 1)
