@@ -7,6 +7,7 @@
 
 #include "imaging/imaging_library.h"
 #include "net/error_log.h"
+#include "net/internet_handle.h"
 #include "net/server_address.h"
 #include "net/server_connector.h"
 #include "order/dialog_factory.h"
@@ -19,9 +20,11 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QSettings>
 
 
 #include <gtest/gtest.h>
@@ -400,6 +403,45 @@ protected:
     std::map<QString, QByteArray> m_received;
     std::map<QString, int> m_accepted;
     int m_requests = 0;
+};
+
+// A session against a server told to misbehave: a stalled reply is given up
+// after two quiet seconds, not two minutes.
+class FaultSession : public OrderSession {
+protected:
+    void SetUp() override
+    {
+        m_timeouts = CurrentTransferTimeouts();
+        TransferTimeouts shorter = m_timeouts;
+        shorter.lowSpeedSeconds = 2;
+        shorter.connectSeconds = 2;
+        SetTransferTimeoutsForTesting(shorter);
+    }
+    void TearDown() override { SetTransferTimeoutsForTesting(m_timeouts); }
+
+    // The orders of the store that are neither complete nor withdrawn.
+    QStringList OpenOrdersOnStore()
+    {
+        QStringList open;
+        QDirIterator it(Path("store/orders"), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            const QString folder = it.next();
+            QSettings ini(folder + "/order.ini", QSettings::IniFormat);
+            const QString status = ini.value("order/status").toString();
+            if (status != "uploaded" && status != "cancelled")
+                open << QFileInfo(folder).fileName() + ":" + status;
+        }
+        return open;
+    }
+
+    // The final message of a sent order is the only one with the information icon.
+    int SuccessMessages() const
+    {
+        const std::vector<MsgIcon> icons = m_messages.icons();
+        return int(std::count(icons.begin(), icons.end(), MsgIcon::Information));
+    }
+
+    TransferTimeouts m_timeouts;
 };
 
 } // namespace zv::test

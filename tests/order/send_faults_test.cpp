@@ -21,34 +21,8 @@ namespace {
 
 using namespace test;
 
-class SendFaults : public OrderSession {
+class SendFaults : public FaultSession {
 protected:
-    void SetUp() override
-    {
-        // A stalled reply is given up after two quiet seconds, not two minutes.
-        m_timeouts = CurrentTransferTimeouts();
-        TransferTimeouts shorter = m_timeouts;
-        shorter.lowSpeedSeconds = 2;
-        shorter.connectSeconds = 2;
-        SetTransferTimeoutsForTesting(shorter);
-    }
-    void TearDown() override { SetTransferTimeoutsForTesting(m_timeouts); }
-
-    // The orders of the store that are neither complete nor withdrawn.
-    QStringList OpenOrdersOnStore()
-    {
-        QStringList open;
-        QDirIterator it(Path("store/orders"), QDir::Dirs | QDir::NoDotAndDotDot);
-        while (it.hasNext()) {
-            const QString folder = it.next();
-            QSettings ini(folder + "/order.ini", QSettings::IniFormat);
-            const QString status = ini.value("order/status").toString();
-            if (status != "uploaded" && status != "cancelled")
-                open << QFileInfo(folder).fileName() + ":" + status;
-        }
-        return open;
-    }
-
     // Starts the server again on the same store, as after a restart.
     void RestartServer()
     {
@@ -56,18 +30,9 @@ protected:
         ASSERT_TRUE(m_server.Start(Path("data"), Path("store"), {"--ftp-root", Path("ftp")}));
         SetServerBaseAddressForTesting(m_server.BaseAddress());
     }
-
-    // The final message of a sent order is the only one with the information icon.
-    int SuccessMessages() const
-    {
-        const std::vector<MsgIcon> icons = m_messages.icons();
-        return int(std::count(icons.begin(), icons.end(), MsgIcon::Information));
-    }
-
-    TransferTimeouts m_timeouts;
 };
 
-// Item 1: the server killed while the second of the files uploads and left
+// The server killed while the second of the files uploads and left
 // down: no success, the order stays and is finished at the next start.
 TEST_F(SendFaults, ServerGoneMidSendIsIncompleteAndFinishedAtTheNextStart)
 {
@@ -104,7 +69,7 @@ TEST_F(SendFaults, ServerGoneMidSendIsIncompleteAndFinishedAtTheNextStart)
     EXPECT_TRUE(OpenOrdersOnStore().isEmpty()) << OpenOrdersOnStore().join(" ").toStdString();
 }
 
-// Item 3: a reply to BeginNewOrder without a number sends nothing, and the
+// A reply to BeginNewOrder without a number sends nothing, and the
 // order the server opened is withdrawn (item 6).
 TEST_F(SendFaults, MalformedOpeningReplyIsNoNumber)
 {
@@ -118,7 +83,7 @@ TEST_F(SendFaults, MalformedOpeningReplyIsNoNumber)
     EXPECT_TRUE(OpenOrdersOnStore().isEmpty()) << OpenOrdersOnStore().join(" ").toStdString();
 }
 
-// Item 3: a refused withdrawal is not reported as a cancel.
+// A refused withdrawal is not reported as a cancel.
 TEST_F(SendFaults, RefusedCancelIsNotACancel)
 {
     StartServer({{"POST_PART_SIZE", QString()}}, {"code:1:1:CancelNewOrder"});
@@ -132,7 +97,7 @@ TEST_F(SendFaults, RefusedCancelIsNotACancel)
     EXPECT_EQ(IncompleteOrders(m_doc->WorkingFolder(), "demo"), QList<int>{order});
 }
 
-// Item 5: "Anuluj" during a stalled BeginNewOrder answers at once, and the
+// "Anuluj" during a stalled BeginNewOrder answers at once, and the
 // order the stalled request opened is withdrawn.
 TEST_F(SendFaults, CancelDuringAStalledOpeningAnswersAtOnce)
 {
@@ -152,7 +117,7 @@ TEST_F(SendFaults, CancelDuringAStalledOpeningAnswersAtOnce)
     EXPECT_TRUE(OpenOrdersOnStore().isEmpty()) << OpenOrdersOnStore().join(" ").toStdString();
 }
 
-// Item 5: a cancel while the photos are prepared ends the send there; no
+// A cancel while the photos are prepared ends the send there; no
 // order is opened.
 TEST_F(SendFaults, CancelWhilePreparingOpensNoOrder)
 {
@@ -194,7 +159,7 @@ TEST_F(SendFaults, CancelWhilePreparingMissingFilesKeepsTheOrderIncomplete)
     EXPECT_EQ(ini.value("order/status").toString(), "toupload");
 }
 
-// Item 4: refused parts are tried a bounded number of times, then the send
+// Refused parts are tried a bounded number of times, then the send
 // ends as incomplete; error.log stays small.
 TEST_F(SendFaults, RefusedPartsEndAfterBoundedTries)
 {
@@ -208,7 +173,7 @@ TEST_F(SendFaults, RefusedPartsEndAfterBoundedTries)
     EXPECT_LT(QFileInfo(Path("program/error.log")).size(), 20000);
 }
 
-// Item 2: photos deleted, replaced or cut after they were added are named;
+// Photos deleted, replaced or cut after they were added are named;
 // the customer stops (nothing is sent, no order is opened) or sends the
 // order without them.
 TEST_F(SendFaults, PhotosChangedAfterAddingAreNamedBeforePreparing)
@@ -243,7 +208,7 @@ TEST_F(SendFaults, PhotosChangedAfterAddingAreNamedBeforePreparing)
     EXPECT_TRUE(m_received.count(QStringLiteral("skan, łąka.jpg")));
 }
 
-// Item 2: a picture that does not decode whole is never prepared or sent,
+// A picture that does not decode whole is never prepared or sent,
 // even when it was already broken when it was added.
 TEST(PhotoCheck, DecodesWholeOnlyForCompletePictures)
 {
@@ -265,7 +230,7 @@ TEST(PhotoCheck, DecodesWholeOnlyForCompletePictures)
     EXPECT_EQ(CheckPhotoFile(dir.filePath("gone.jpg"), 10, 0), PhotoChange::Missing);
 }
 
-// Item 7: a photo whose name code page 1250 cannot hold goes under a
+// A photo whose name code page 1250 cannot hold goes under a
 // replacement name; its local path stays and the order goes.
 TEST_F(SendFaults, APhotoNameCodePage1250CannotHoldDoesNotBlockTheOrder)
 {

@@ -53,38 +53,8 @@ constexpr quint64 kRequestBound = 100;
 
 using TableCase = std::tuple<const char*, Moment, Road>;
 
-class SendTable : public OrderSession, public testing::WithParamInterface<TableCase> {
+class SendTable : public FaultSession, public testing::WithParamInterface<TableCase> {
 protected:
-    void SetUp() override
-    {
-        m_timeouts = CurrentTransferTimeouts();
-        TransferTimeouts shorter = m_timeouts;
-        shorter.lowSpeedSeconds = 2;
-        shorter.connectSeconds = 2;
-        SetTransferTimeoutsForTesting(shorter);
-    }
-    void TearDown() override { SetTransferTimeoutsForTesting(m_timeouts); }
-
-    QStringList OpenOrdersOnStore()
-    {
-        QStringList open;
-        QDirIterator it(Path("store/orders"), QDir::Dirs | QDir::NoDotAndDotDot);
-        while (it.hasNext()) {
-            const QString folder = it.next();
-            QSettings ini(folder + "/order.ini", QSettings::IniFormat);
-            const QString status = ini.value("order/status").toString();
-            if (status != "uploaded" && status != "cancelled")
-                open << QFileInfo(folder).fileName() + ":" + status;
-        }
-        return open;
-    }
-
-    int SuccessMessages() const
-    {
-        const std::vector<MsgIcon> icons = m_messages.icons();
-        return int(std::count(icons.begin(), icons.end(), MsgIcon::Information));
-    }
-
     void Apply(const QString& fault, Moment moment)
     {
         if (fault == "killed") {
@@ -114,7 +84,6 @@ protected:
         }
     }
 
-    TransferTimeouts m_timeouts;
     bool m_killed = false;
 };
 
