@@ -111,6 +111,8 @@ struct WindowsLog {
         // begins, with 0 once every file was confirmed (the closing) and
         // with -1 when the preparing is over (the order is opened next).
         std::function<void(int n)> onFile;
+        // The user presses "W tle" as soon as the uploads begin.
+        bool background = false;
     } progress;
     qint64 cancelledAtMs = -1; // when cancelAfterMs took effect (steady clock)
     QStringList preparing; // the files named while the photos are prepared
@@ -177,6 +179,7 @@ public:
         }
         return cancelled;
     }
+    bool InBackground() const override { return uploading && m_log.progress.background; }
     static qint64 SteadyMs()
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -275,7 +278,9 @@ inline QByteArray Sha256(const QByteArray& data)
 // end-to-end tests.
 class OrderSession : public testing::Test {
 protected:
-    void StartServer(const QList<std::pair<QString, QString>>& config, const QStringList& faults = {})
+    // more: further server arguments (a slow link).
+    void StartServer(const QList<std::pair<QString, QString>>& config, const QStringList& faults = {},
+                     const QStringList& more = {})
     {
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(CopySampleData(Path("data")));
@@ -283,6 +288,7 @@ protected:
         QStringList extra = {"--ftp-root", Path("ftp")};
         for (const QString& f : faults)
             extra << "--fault" << f;
+        extra << more;
         for (const char* sub : {"ftp", "program", "work", "a", "b"})
             QDir().mkpath(Path(sub));
         ASSERT_TRUE(m_server.Start(Path("data"), Path("store"), extra));
