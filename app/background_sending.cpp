@@ -99,16 +99,26 @@ void TBackgroundSending::OnEnded(int number)
 void TBackgroundSending::OnChanged()
 {
     if (m_quitWhenEmpty && m_doc.SendQueue().Pending() == 0) {
+        m_quitWhenEmpty = false;
         m_notifier->SetResident(false);
-        QCoreApplication::quit();
+        if (m_quit)
+            m_quit();
+        else
+            QCoreApplication::quit();
     }
 }
 
 TBackgroundSending::CloseAnswer TBackgroundSending::AskClose()
 {
     TSendQueue& queue = m_doc.SendQueue();
-    if (queue.Pending() == 0 || m_quitWhenEmpty)
+    // The queue window is a window of its own: it must not keep the program alive.
+    const auto close = [this] {
+        if (m_window)
+            m_window->hide();
         return CloseAnswer::Close;
+    };
+    if (queue.Pending() == 0 || m_quitWhenEmpty)
+        return close();
     switch (ShowMessage(LoadString(kQuitWithQueue), MsgIcon::Question, MsgButtons::YesNoCancel)) {
     case MsgResult::Yes:
         m_quitWhenEmpty = true;
@@ -120,7 +130,7 @@ TBackgroundSending::CloseAnswer TBackgroundSending::AskClose()
         return CloseAnswer::KeepSending;
     case MsgResult::No:
         queue.Stop();
-        return CloseAnswer::Close;
+        return close();
     default:
         return CloseAnswer::Cancel;
     }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -36,6 +37,8 @@ public:
     enum class CloseAnswer { Close, KeepSending, Cancel };
     CloseAnswer AskClose();
     void ShowQueueWindow();
+    // What ends the program once a kept-on queue is empty (the application's quit by default).
+    void SetQuit(std::function<void()> quit) { m_quit = std::move(quit); }
     TSendQueueDlg* QueueWindow() const { return m_window; }
 
 private:
@@ -50,6 +53,7 @@ private:
     // The last order sent in the background whose payment page waits for a click.
     std::optional<TBackgroundEnd> m_payment;
     bool m_quitWhenEmpty = false;
+    std::function<void()> m_quit;
 };
 
 } // namespace zv

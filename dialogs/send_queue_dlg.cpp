@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -29,6 +30,9 @@ TSendQueueStatus::TSendQueueStatus(TSendQueue& queue, QWidget* parent) : QPushBu
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     connect(&m_queue, &TSendQueue::changed, this, &TSendQueueStatus::Refresh, Qt::QueuedConnection);
+    m_tick = new QTimer(this);
+    m_tick->setInterval(1000);
+    connect(m_tick, &QTimer::timeout, this, &TSendQueueStatus::Refresh);
     Refresh();
 }
 
@@ -47,6 +51,10 @@ void TSendQueueStatus::Refresh()
     }
     setText(shown ? QueueStatusText(*shown) : QString());
     setVisible(shown != nullptr);
+    if (shown && !m_tick->isActive())
+        m_tick->start();
+    else if (!shown)
+        m_tick->stop();
 }
 
 TSendQueueDlg::TSendQueueDlg(TSendQueue& queue, QWidget* parent) : QDialog(parent), m_queue(queue)
@@ -106,6 +114,13 @@ TSendQueueDlg::TSendQueueDlg(TSendQueue& queue, QWidget* parent) : QDialog(paren
             m_payment();
     });
     connect(&m_queue, &TSendQueue::changed, this, &TSendQueueDlg::Refresh, Qt::QueuedConnection);
+    m_tick = new QTimer(this);
+    m_tick->setInterval(1000);
+    connect(m_tick, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            Refresh();
+    });
+    m_tick->start();
     Refresh();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QLabel;
+class QTimer;
 class QSystemTrayIcon;
 class QTreeWidget;
 
@@ -24,6 +25,8 @@ public:
 
 private:
     TSendQueue& m_queue;
+    // The rate and time left move also between the queue's reports.
+    QTimer* m_tick;
 };
 
 // "Kolejka wysyłania": one line per order (number, state, files sent of
@@ -49,6 +52,7 @@ private:
     QPushButton* m_cancel;
     QLabel* m_messages;
     std::function<void()> m_payment;
+    QTimer* m_tick;
 };
 
 // Desktop notifications through the tray (the freedesktop service behind
