@@ -76,7 +76,9 @@ void TBackgroundSending::OnEnded(int number)
     for (QString& line : lines)
         line = line.trimmed();
     const QString message = lines.join(u'\n').trimmed();
-    const bool notified = m_notifier->Show(LoadString(kNotificationTitle), message);
+    // The configured finish text need not name the order: the title does.
+    const QString title = LoadString(kNotificationTitle, {QString::number(number)});
+    const bool notified = m_notifier->Show(title, message);
     std::function<void()> payment;
     if (end->HasPayment()) {
         if (m_frame.isActiveWindow()) {
@@ -92,7 +94,7 @@ void TBackgroundSending::OnEnded(int number)
     // Without a desktop to notify on, the queue window says it.
     if (!notified || m_window) {
         ShowQueueWindow();
-        m_window->AddMessage(message, payment);
+        m_window->AddMessage(title + QStringLiteral(": ") + message, payment);
     }
 }
 

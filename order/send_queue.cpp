@@ -637,6 +637,9 @@ QList<TQueuedOrderView> TSendQueue::Orders() const
             const double perMs = entry->rate.Rate(now);
             view.bytesPerSecond = perMs * 1000;
             view.secondsLeft = EstimateRemainingSeconds(view.bytes - view.bytesSent, perMs);
+            // The last bytes counted may still wait in the socket's buffers.
+            if (view.secondsLeft == 0 && view.filesSent < view.files)
+                view.secondsLeft = -1;
         }
         view.finishText = entry->finishText;
         view.shown = entry->record;
