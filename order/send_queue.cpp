@@ -128,6 +128,9 @@ public:
     // The pause between tries; false when the order was interrupted.
     bool Pause(int seconds)
     {
+        // A customer who just paused or cancelled is not kept waiting for a try that will not be made.
+        if (IsCancelled())
+            return false;
         if (m_entry->seams.wait) {
             m_entry->seams.wait(seconds);
             return !IsCancelled();
