@@ -39,6 +39,7 @@ constexpr int kSendError = 32797;       // the order could not be sent (account,
 constexpr int kCancelled = 32798;       // the order was withdrawn
 constexpr int kPreparingStatus = 32806;
 constexpr int kUploadingStatus = 32807;
+constexpr int kQueueWaitingStatus = 32908; // queued behind orders sent in the background
 constexpr int kSent = 32862;            // the final message, with the order number
 constexpr int kIncomplete = 32900;      // not every file reached the server, with the number
 constexpr int kCancelRefused = 32901;   // the withdrawal was refused, with the number
@@ -391,13 +392,28 @@ TOrderDispatch::UploadEnd TOrderDispatch::UploadPhotos(ISendingOrderDlg& progres
     };
     bool cancelPassed = false;
     std::optional<QueueState> end;
+    // An order queued behind others says so instead of a bar that does not move.
+    bool waitingShown = false;
     const auto ended = [&] {
-        const std::optional<TQueuedOrderView> view = queue.Order(orderNumber);
-        if (view && view->state != QueueState::Waiting && view->state != QueueState::Sending) {
+        const QList<TQueuedOrderView> orders = queue.Orders();
+        const auto view = std::find_if(orders.begin(), orders.end(),
+                                       [&](const TQueuedOrderView& o) { return o.number == orderNumber; });
+        if (view == orders.end())
+            return false;
+        if (view->state != QueueState::Waiting && view->state != QueueState::Sending) {
             end = view->state;
             m_finishText = view->finishText;
+            return true;
         }
-        return end.has_value();
+        const bool behind = view->state == QueueState::Waiting &&
+                            std::any_of(orders.begin(), orders.end(), [&](const TQueuedOrderView& o) {
+                                return o.number != orderNumber && o.state == QueueState::Sending;
+                            });
+        if (behind != waitingShown) {
+            waitingShown = behind;
+            progress.SetStatusText(LoadString(behind ? kQueueWaitingStatus : kUploadingStatus));
+        }
+        return false;
     };
     PumpEventsUntil(
         [&] {

@@ -179,7 +179,8 @@ public:
         }
         return cancelled;
     }
-    bool InBackground() const override { return uploading && m_log.progress.background; }
+    void AllowBackground() override { m_backgroundAllowed = true; }
+    bool InBackground() const override { return m_backgroundAllowed && m_log.progress.background; }
     static qint64 SteadyMs()
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -198,6 +199,7 @@ private:
     int m_distinctFiles = 0;
     int m_files = 0;
     bool m_closing = false;
+    bool m_backgroundAllowed = false;
 };
 
 struct BrowserLog {

@@ -163,7 +163,7 @@ TEST_F(SendQueueSession, CancelFromTheQueueWithdrawsTheOrder)
 // in the order queued.
 TEST_F(SendQueueSession, RestartResumesBothOrdersInTheirOrder)
 {
-    StartServer({{"POST_PART_SIZE", ""}, {"MINIMAL_ORDER_PRICE", ""}}, {}, {"--read-rate", "300000"});
+    StartServer({{"POST_PART_SIZE", ""}, {"MINIMAL_ORDER_PRICE", ""}}, {}, {"--read-rate", "100000"});
     MakeOrder();
     FakeDialogs dialogs(m_wizard, m_windows, m_browser);
     const int firstFiles = m_doc->photos().GetSize();
