@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace zv {
@@ -79,37 +81,51 @@ protected:
 
 TEST_F(ThumbLoaderTest, LoadsOnlyTheCellsItIsGivenFittedToTheBox)
 {
-    TThumbsArray items;
-    Fill(items, 6);
-    TThumbLoader loader;
-    std::vector<int> loaded;
-    QObject::connect(&loader, &TThumbLoader::itemLoaded, [&](int index) { loaded.push_back(index); });
+    // One worker keeps the order given; several finish in any order.
+    for (const int workers : {1, 3}) {
+        SCOPED_TRACE(workers);
+        TThumbsArray items;
+        Fill(items, 6, 400, 300, QStringLiteral("w%1_").arg(workers));
+        TThumbLoader loader(nullptr, workers);
+        EXPECT_EQ(loader.Workers(), workers);
+        std::vector<int> loaded;
+        QObject::connect(&loader, &TThumbLoader::itemLoaded, [&](int index) { loaded.push_back(index); });
 
-    loader.Start(&items, {3, 1}, QSize(90, 90));
-    ASSERT_TRUE(WaitForIdle(loader));
-    EXPECT_EQ(loaded, (std::vector<int>{3, 1})) << "in the order given";
-    for (int i = 0; i < items.GetSize(); ++i) {
-        TThumbData &item = *items.GetAt(i);
-        const bool wanted = i == 1 || i == 3;
-        EXPECT_EQ(item.Loaded.load(), wanted) << i;
-        if (!wanted) {
-            EXPECT_FALSE(Drawn(item)) << i;
-            continue;
+        loader.Start(&items, {3, 1}, QSize(90, 90));
+        ASSERT_TRUE(WaitForIdle(loader));
+        if (workers > 1)
+            std::sort(loaded.begin(), loaded.end(), std::greater<>());
+        EXPECT_EQ(loaded, (std::vector<int>{3, 1})) << "in the order given";
+        for (int i = 0; i < items.GetSize(); ++i) {
+            TThumbData &item = *items.GetAt(i);
+            const bool wanted = i == 1 || i == 3;
+            EXPECT_EQ(item.Loaded.load(), wanted) << i;
+            if (!wanted) {
+                EXPECT_FALSE(Drawn(item)) << i;
+                continue;
+            }
+            EXPECT_TRUE(item.Ready);
+            EXPECT_EQ(item.Width, 400);
+            EXPECT_EQ(item.Height, 300);
+            EXPECT_EQ(item.ImageSize(), QSize(90, 67));
+            const auto colour = Drawn(item);
+            ASSERT_TRUE(colour) << i;
+            EXPECT_TRUE(test::Near(*colour, kPlain, 6)) << std::hex << *colour;
         }
-        EXPECT_TRUE(item.Ready);
-        EXPECT_EQ(item.Width, 400);
-        EXPECT_EQ(item.Height, 300);
-        EXPECT_EQ(item.ImageSize(), QSize(90, 67));
-        const auto colour = Drawn(item);
-        ASSERT_TRUE(colour) << i;
-        EXPECT_TRUE(test::Near(*colour, kPlain, 6)) << std::hex << *colour;
-    }
 
-    // Loaded items are not decoded again.
-    loaded.clear();
-    loader.Start(&items, {1, 2}, QSize(90, 90));
-    ASSERT_TRUE(WaitForIdle(loader));
-    EXPECT_EQ(loaded, std::vector<int>{2});
+        // Loaded items are not decoded again.
+        loaded.clear();
+        loader.Start(&items, {1, 2}, QSize(90, 90));
+        ASSERT_TRUE(WaitForIdle(loader));
+        EXPECT_EQ(loaded, std::vector<int>{2});
+    }
+}
+
+TEST(ThumbLoaderWorkers, OnePerCoreLeavingOneToTheWindowAboveTwo)
+{
+    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    EXPECT_EQ(TThumbLoader::DefaultWorkers(), cores > 2 ? cores - 1 : cores);
+    EXPECT_EQ(TThumbLoader().Workers(), TThumbLoader::DefaultWorkers());
 }
 
 // The window thread keeps drawing every item while the loader decodes them:
@@ -153,7 +169,7 @@ TEST_F(ThumbLoaderTest, ScrollingWhileDecodingLoadsEachItemOnce)
 {
     TThumbsArray items;
     Fill(items, 8, 800, 600);
-    TThumbLoader loader;
+    TThumbLoader loader(nullptr, 3); // more workers than the cores here
     std::vector<int> loaded;
     QObject::connect(&loader, &TThumbLoader::itemLoaded, [&](int index) { loaded.push_back(index); });
     for (int first = 0; first < 6; ++first) {
@@ -195,7 +211,7 @@ TEST_F(ThumbLoaderTest, NothingOfAResetOrStoppedCollectionIsApplied)
     TThumbsArray old, fresh;
     Fill(old, 4, 2000, 1500, "old");
     Fill(fresh, 1, 400, 300, "new");
-    TThumbLoader loader;
+    TThumbLoader loader(nullptr, 3);
     std::vector<int> loaded;
     QObject::connect(&loader, &TThumbLoader::itemLoaded, [&](int index) { loaded.push_back(index); });
 
