@@ -211,6 +211,8 @@ void TZelvioView::MakePreview()
     auto* preview = new TThumbPreview(this);
     preview->SetPriceList(&m_doc.priceList());
     preview->KeepPlacementInUserSettings();
+    // Clicking through a folder of large photos never stops the window.
+    preview->SetDecodeOnWorker(true);
     m_preview = preview;
     m_preview->setObjectName(QStringLiteral("1001"));
     // Crops, red eyes and colours are the order photo's: the document makes
