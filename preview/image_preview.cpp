@@ -101,8 +101,16 @@ bool TImagePreview::SetPhoto(TThumbData *item, bool share)
         m_photo->LoadPreview(SourceBox());
     } else if (m_photo->OpenPreview()) {
         TThumbPreviewDataEx *photo = m_photo.get();
-        m_decoder->Request([request = photo->RenderRequest(),
-                            box = SourceBox()] { return TThumbPreviewDataEx::DecodeReduced(request, box); },
+        // Decoded for the picture as it is shown now, not for the whole
+        // screen: a quarter-size JPEG decode often suffices then. A larger
+        // view asks for a larger copy (DisplayFor) and is sharpened when it
+        // arrives.
+        const QSizeF shown = QSizeF(PictureBox().size()) * devicePixelRatioF();
+        int fw = 0, fh = 0;
+        FitSize(photo->Width, photo->Height, int(shown.width()), int(shown.height()), &fw, &fh);
+        const bool given = m_sourceBox.isValid() && !m_sourceBox.isEmpty();
+        const QSize box = !given && fw > 0 && fh > 0 ? QSize(fw, fh) : SourceBox();
+        m_decoder->Request([request = photo->RenderRequest(), box] { return TThumbPreviewDataEx::DecodeReduced(request, box); },
                            [this, photo](TPreviewPicture picture) {
                                // The decoder forgets its request when the photo goes.
                                photo->InstallReduced(std::move(picture));

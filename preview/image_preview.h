@@ -69,7 +69,8 @@ public:
     // What the preview says in its middle while it shows no photo.
     void SetEmptyText(const QString &text);
     QString EmptyText() const { return m_emptyText; }
-    // Size the picture is decoded at; by default the screen's.
+    // Size the picture is decoded at; by default the screen's (on a worker,
+    // the picture's as shown).
     void SetSourceBox(QSize box) { m_sourceBox = box; }
 
     // Where the picture is shown now (widget pixels) and how it maps.

@@ -16,6 +16,7 @@
 #include "grids/thumbs_dir.h"
 #include "grids/thumbs_editor.h"
 #include "imaging/imaging_library.h"
+#include "preview/thumb_preview.h"
 #include "tests/app/order_fixture.h"
 #include "tests/support/recording_message_box.h"
 
@@ -530,7 +531,9 @@ TEST_F(FrameTest, RestoreInThePreviewResetsThePreviewedPhotoWithNothingSelectedI
     frame.CommandAction(32787)->trigger();
     ASSERT_TRUE(frame.View()->PreviewVisible());
     auto centre = [&] {
-        QWidget* preview = frame.View()->Preview();
+        auto* preview = static_cast<TThumbPreview*>(frame.View()->Preview());
+        // The main window's preview decodes on a worker.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview->PictureShown(); }, 10000));
         return preview->grab().toImage().pixelColor(preview->rect().center());
     };
     ASSERT_GT(centre().red(), 120) << "the edit is seen before";
