@@ -101,6 +101,11 @@ bool TImagePreview::SetPhoto(TThumbData *item, bool share)
         m_photo->LoadPreview(SourceBox());
     } else if (m_photo->OpenPreview()) {
         TThumbPreviewDataEx *photo = m_photo.get();
+        // The grid's thumbnail, scaled, until the pixels arrive: when it
+        // looks as this photo will (same turn, same edits).
+        const bool sameEdits = share || !item->Edits || !item->Edits->Modified;
+        if (item->Rotation == photo->Rotation && sameEdits)
+            photo->ShowPlaceholder(item->DisplayImage());
         // Decoded for the picture as it is shown now, not for the whole
         // screen: a quarter-size JPEG decode often suffices then. A larger
         // view asks for a larger copy (DisplayFor) and is sharpened when it

@@ -95,6 +95,14 @@ TThumbPreviewDataEx::TRenderRequest TThumbPreviewDataEx::RenderRequest() const
     return r;
 }
 
+void TThumbPreviewDataEx::ShowPlaceholder(const QImage &picture)
+{
+    if (!m_pending || picture.isNull())
+        return;
+    m_display = picture;
+    ++m_generation;
+}
+
 TPreviewPicture TThumbPreviewDataEx::DecodeReduced(const TRenderRequest &request, QSize sourceBox)
 {
     TPreviewPicture picture;

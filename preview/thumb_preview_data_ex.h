@@ -46,6 +46,9 @@ public:
     bool InstallReduced(TPreviewPicture picture);
     // Opened, its pixels still being decoded.
     bool Pending() const { return m_pending; }
+    // While Pending: a small picture to show scaled until the decoded one
+    // arrives (the grid's thumbnail, drawn as this photo would be).
+    void ShowPlaceholder(const QImage &picture);
     // Re-applies the edits to the reduced copy (and to the full one when it
     // is kept); call after any edit setter.
     void RenderPreview();

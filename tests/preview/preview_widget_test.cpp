@@ -165,6 +165,16 @@ TEST_F(PreviewTest, OnAWorkerThePhotoShowsWhenDecodedAndAZoomSharpensLater)
     EXPECT_TRUE(m_preview.PictureShown());
     EXPECT_EQ(m_preview.Photo()->Display(), expected) << "the same pixels as decoded at once";
 
+    // A photo whose thumbnail the grid shows: that, scaled, until the pixels arrive.
+    TThumbData inGrid(big);
+    inGrid.LoadImage();
+    inGrid.FitImage(90, 90);
+    ASSERT_TRUE(m_preview.SetPhoto(&inGrid, true));
+    EXPECT_EQ(m_preview.Photo()->Display().size(), QSize(90, 60));
+    EXPECT_FALSE(m_preview.PictureShown());
+    ASSERT_TRUE(decoded.wait(20000));
+    EXPECT_EQ(m_preview.Photo()->Display(), expected);
+
     // Zoomed to 1:1: the reduced copy shows scaled, then the full one.
     m_preview.HandleCommand(kCmdActualSize);
     m_preview.grab();
