@@ -93,15 +93,19 @@ int Bench(const QString &folder)
     {
         // The reference: Qt's own reader decoding the same file at screen
         // size (DCT-scaled by its JPEG library), nothing else.
-        timer.start();
-        QImageReader reader(path);
-        reader.setScaledSize(QSize(1600, 1067));
-        const QImage reference = reader.read();
-        const double referenceMs = timer.nsecsElapsed() / 1e6;
+        std::vector<double> referenceMs, shownMs;
+        QImage reference;
+        for (int i = 0; i < 5; ++i) {
+            timer.restart();
+            QImageReader reader(path);
+            reader.setScaledSize(QSize(1600, 1067));
+            reference = reader.read();
+            referenceMs.push_back(timer.nsecsElapsed() / 1e6);
+        }
 
         // The main window's road: the decode on a worker. From the click to
-        // the sharp screen-sized picture painted, and the longest time the
-        // window thread was busy meanwhile.
+        // the sharp picture painted, and the longest time the window thread
+        // was busy meanwhile; five clicks, the median.
         TThumbPreview onWorker;
         onWorker.resize(1600, 1000);
         onWorker.SetPriceList(&list);
@@ -109,11 +113,15 @@ int Bench(const QString &folder)
         onWorker.show();
         QCoreApplication::processEvents();
         double longest = 0;
+        // A 5 ms tick keeps the loop turning without spinning: a step longer
+        // than the tick is the window thread's own work.
+        QTimer tick;
+        tick.start(5);
         const auto waitShown = [&] {
             while (!onWorker.PictureShown()) {
                 QElapsedTimer step;
                 step.start();
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                 longest = std::max(longest, step.nsecsElapsed() / 1e6);
             }
             QElapsedTimer step;
@@ -121,14 +129,21 @@ int Bench(const QString &folder)
             onWorker.repaint();
             longest = std::max(longest, step.nsecsElapsed() / 1e6);
         };
-        timer.restart();
-        onWorker.SetPhoto(&item, true);
-        longest = timer.nsecsElapsed() / 1e6;
-        waitShown();
-        const double shownMs = timer.nsecsElapsed() / 1e6;
-        std::printf("click to the sharp screen-sized photo painted, decode on a worker: %.1f ms "
-                    "(Qt's reader alone at screen size: %.1f ms, ratio %.2f; %dx%d); window thread busy at most %.1f ms\n",
-                    shownMs, referenceMs, shownMs / referenceMs, reference.width(), reference.height(), longest);
+        for (int i = 0; i < 5; ++i) {
+            onWorker.SetPhoto(nullptr, true);
+            QCoreApplication::processEvents();
+            timer.restart();
+            const double before = longest;
+            onWorker.SetPhoto(&item, true);
+            longest = std::max(before, timer.nsecsElapsed() / 1e6);
+            waitShown();
+            shownMs.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        std::printf("click to the sharp photo painted, decode on a worker: median %.1f ms of 5 "
+                    "(Qt's reader alone at screen size: median %.1f ms, ratio %.2f; %dx%d); "
+                    "window thread busy at most %.1f ms\n",
+                    Median(shownMs), Median(referenceMs), Median(shownMs) / Median(referenceMs), reference.width(),
+                    reference.height(), longest);
         longest = 0;
         timer.restart();
         onWorker.HandleCommand(kCmdActualSize);
