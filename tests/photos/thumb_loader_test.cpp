@@ -3,6 +3,7 @@
 #include "tests/imaging/test_pictures.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QPainter>
@@ -172,11 +173,20 @@ TEST_F(ThumbLoaderTest, ScrollingWhileDecodingLoadsEachItemOnce)
     TThumbLoader loader(nullptr, 3); // more workers than the cores here
     std::vector<int> loaded;
     QObject::connect(&loader, &TThumbLoader::itemLoaded, [&](int index) { loaded.push_back(index); });
+    // Several workers may finish the last list while the scrolling goes on:
+    // its idle is awaited from the last Start on, not from after the loop.
+    bool idle = false;
+    QObject::connect(&loader, &TThumbLoader::idle, [&] { idle = true; });
     for (int first = 0; first < 6; ++first) {
+        idle = false;
         loader.Start(&items, {first, first + 1, first + 2}, QSize(90, 90));
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     }
-    ASSERT_TRUE(WaitForIdle(loader));
+    QElapsedTimer waited;
+    waited.start();
+    while (!(idle && !loader.IsRunning()) && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(idle && !loader.IsRunning());
     std::sort(loaded.begin(), loaded.end());
     EXPECT_TRUE(std::adjacent_find(loaded.begin(), loaded.end()) == loaded.end()) << "an item loaded twice";
     for (int visible : {5, 6, 7})
