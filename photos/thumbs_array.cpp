@@ -132,7 +132,7 @@ QStringList DefaultPictureExtensions()
 {
     return {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tiff"), QStringLiteral("tif"),
             QStringLiteral("bmp"), QStringLiteral("png"),  QStringLiteral("webp"), QStringLiteral("heic"),
-            QStringLiteral("heif"), QStringLiteral("hif"),  QStringLiteral("avif")};
+            QStringLiteral("heif"), QStringLiteral("hif"),  QStringLiteral("avif"), QStringLiteral("jxl")};
 }
 
 QStringList PictureExtensionsFrom(const std::optional<QStringList> &configured)

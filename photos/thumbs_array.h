@@ -57,7 +57,7 @@ private:
 
 // The extensions the folder view lists unless the settings say otherwise:
 // jpg, jpeg, tiff, tif, bmp and those of today's phones and cameras that the
-// imaging module decodes (png, webp, heic, heif, hif, avif).
+// imaging module decodes (png, webp, heic, heif, hif, avif, jxl).
 QStringList DefaultPictureExtensions();
 // The extensions to list for the settings' list (nothing: the defaults):
 // the five of old always, then those the settings name.

@@ -102,6 +102,8 @@ DecodeResult DecodeFile(ZvBitmap *bitmap, QImage *out)
 {
     if (bitmap->kind == SourceKind::Heif)
         return DecodeHeif(bitmap->path, out);
+    if (bitmap->kind == SourceKind::Jxl)
+        return DecodeJxl(bitmap->path, out);
     if (bitmap->kind != SourceKind::Jpeg)
         return DecodeWithReader(bitmap->path, bitmap->readSize, out);
     QFile file;
@@ -202,6 +204,8 @@ ZvStatus OpenFile(const QString &path, ZvBitmap *bitmap)
         bitmap->height = info.height;
     } else if (IsHeifData(map.data(), map.size())) {
         return OpenHeif(map.data(), map.size(), bitmap);
+    } else if (IsJxlData(map.data(), map.size())) {
+        return OpenJxl(map.data(), map.size(), bitmap);
     } else {
         QImageReader reader(&file);
         reader.setAutoTransform(false);

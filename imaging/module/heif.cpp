@@ -74,25 +74,8 @@ ZvStatus OpenHeif(const uchar *data, qsizetype size, ZvBitmap *bitmap)
     if (heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &id, 1) == 1) {
         const size_t length = heif_image_handle_get_metadata_size(handle.get(), id);
         std::vector<uint8_t> block(length);
-        // The block starts with the offset of the TIFF header behind it.
-        if (length > 4 && heif_image_handle_get_metadata(handle.get(), id, block.data()).code == heif_error_Ok) {
-            const uint32_t offset = (uint32_t(block[0]) << 24) | (uint32_t(block[1]) << 16) |
-                                    (uint32_t(block[2]) << 8) | block[3];
-            if (offset < length - 4) {
-                try {
-                    Exiv2::ExifData exif;
-                    Exiv2::ExifParser::decode(exif, block.data() + 4 + offset, long(length - 4 - offset));
-                    // The decoder turns the picture as the file says; the
-                    // camera's orientation tag must not turn it again.
-                    auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-                    if (orientation != exif.end())
-                        exif.erase(orientation);
-                    bitmap->meta.exif = std::move(exif);
-                } catch (const Exiv2::AnyError &) {
-                    // No metadata is no failure.
-                }
-            }
-        }
+        if (heif_image_handle_get_metadata(handle.get(), id, block.data()).code == heif_error_Ok)
+            ExifFromBox(block.data(), block.size(), bitmap);
     }
     return ZV_OK;
 }
