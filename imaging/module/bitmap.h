@@ -204,6 +204,10 @@ void ReadMetadata(const uchar *data, qsizetype size, ZvBitmap *bitmap);
 bool IsHeifData(const uchar *data, qint64 size);
 ZvStatus OpenHeif(const uchar *data, qsizetype size, ZvBitmap *bitmap);
 DecodeResult DecodeHeif(const QString &path, QImage *out);
+// The picture reduced to scaled straight from the decoder's pixels: neither
+// a whole-size copy nor its reduction is made. HeaderRefused for pictures
+// with see-through parts.
+DecodeResult DecodeHeifScaled(const QString &path, QSize scaled, QImage *out);
 // The thumbnail stored in the file when it covers fw x fh with the picture's
 // shape; HeaderRefused when there is none such.
 DecodeResult DecodeHeifThumbnail(const QString &path, int fw, int fh, QImage *out);

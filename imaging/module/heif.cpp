@@ -141,6 +141,37 @@ DecodeResult DecodeHeif(const QString &path, QImage *out)
     return WithPrimary(path, [out](heif_image_handle *primary) { return DecodeHandle(primary, out); });
 }
 
+DecodeResult DecodeHeifScaled(const QString &path, QSize scaled, QImage *out)
+{
+    return WithPrimary(path, [&](heif_image_handle *primary) {
+        if (!WithinBudget(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary)))
+            return DecodeResult::TooLarge;
+        // See-through parts must meet the white before they are mixed.
+        if (heif_image_handle_has_alpha_channel(primary))
+            return DecodeResult::HeaderRefused;
+        heif_image *decoded = nullptr;
+        if (heif_decode_image(primary, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
+            heif_error_Ok)
+            return DecodeResult::Failed;
+        Image image(decoded);
+        int stride = 0;
+        const uint8_t *pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+        const int iw = heif_image_get_width(image.get(), heif_channel_interleaved);
+        const int ih = heif_image_get_height(image.get(), heif_channel_interleaved);
+        if (!pixels || iw <= 0 || ih <= 0 || !WithinBudget(iw, ih))
+            return DecodeResult::Failed;
+        // The resampler mixes each byte of a pixel alike, so it reads the
+        // decoder's rows in place, whatever their channel order.
+        QImage small = ResampleRows(
+            iw, ih, [&](int y) { return pixels + qsizetype(y) * stride; }, scaled.width(), scaled.height());
+        if (small.isNull())
+            return DecodeResult::Failed;
+        small.reinterpretAsFormat(QImage::Format_RGBX8888);
+        *out = small.convertToFormat(QImage::Format_RGB32);
+        return out->isNull() ? DecodeResult::Failed : DecodeResult::Ok;
+    });
+}
+
 DecodeResult DecodeHeifThumbnail(const QString &path, int fw, int fh, QImage *out)
 {
     return WithPrimary(path, [&](heif_image_handle *primary) {
