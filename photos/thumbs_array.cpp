@@ -183,7 +183,15 @@ QString ReachablePath(const QByteArray &folderBytes, const QByteArray &name, con
     if (length >= 0 && QByteArray(current, length) == target)
         return link;
     ::unlink(linkBytes.constData());
-    if (::symlink(target.constData(), linkBytes.constData()) != 0) {
+    const auto madeByAnother = [&] {
+        // The tree's background listing and the folder view may make the
+        // same link at once.
+        if (errno != EEXIST)
+            return false;
+        const ssize_t n = ::readlink(linkBytes.constData(), current, sizeof current);
+        return n >= 0 && QByteArray(current, n) == target;
+    };
+    if (::symlink(target.constData(), linkBytes.constData()) != 0 && !madeByAnother()) {
         qWarning().noquote() << "folder scan: no stand-in for" << cp1250::decode(target) << "-" << strerror(errno);
         return {};
     }
