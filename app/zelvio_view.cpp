@@ -329,7 +329,7 @@ int TZelvioView::ChosenFormat() const
     return m_folderView ? m_folderView->ChosenFormat() : -1;
 }
 
-void TZelvioView::LoadFolder(const QString& path)
+void TZelvioView::LoadFolder(const QString& path, const QString& selected)
 {
     if (!HasFolderGrid())
         return;
@@ -340,8 +340,11 @@ void TZelvioView::LoadFolder(const QString& path)
         ShowInPreview(nullptr);
     grid->StopLoader();
     grid->SetItems(nullptr, true);
-    if (grid->ScanFolder(path) > 0)
-        grid->SetSelected(0, true);
+    if (grid->ScanFolder(path) > 0) {
+        const int index = std::max(0, grid->Items()->IndexOf(selected));
+        grid->SetSelected(index, true);
+        grid->ScrollToShow(index);
+    }
     grid->StartLoader();
 }
 

@@ -64,6 +64,8 @@ public:
 
     void SelectAll(bool select);
     void SetSelected(int index, bool selected);
+    // Scrolls so that the item's row is in sight.
+    void ScrollToShow(int index);
     bool HasSelection() const { return !m_selection.IsEmpty(); }
     QList<int> SelectedIndexes() const { return m_selection.Indexes(); }
     QList<TThumbData *> SelectedPhotos() const;
@@ -136,7 +138,6 @@ private:
     void PaintCell(QPainter &painter, int index, const QRect &cell);
     const Label &LabelOf(int index, const TThumbData &item);
     void EnsureBackground();
-    void ScrollToShow(int index);
     void UpdateBand(const QRect &before);
     void CancelBand();
 

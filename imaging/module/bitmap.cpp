@@ -102,6 +102,8 @@ DecodeResult DecodeFile(ZvBitmap *bitmap, QImage *out)
 {
     if (bitmap->kind == SourceKind::Heif)
         return DecodeHeif(bitmap->path, out);
+    if (bitmap->kind == SourceKind::Jxl)
+        return DecodeJxl(bitmap->path, out);
     if (bitmap->kind != SourceKind::Jpeg)
         return DecodeWithReader(bitmap->path, bitmap->readSize, out);
     QFile file;
@@ -202,6 +204,8 @@ ZvStatus OpenFile(const QString &path, ZvBitmap *bitmap)
         bitmap->height = info.height;
     } else if (IsHeifData(map.data(), map.size())) {
         return OpenHeif(map.data(), map.size(), bitmap);
+    } else if (IsJxlData(map.data(), map.size())) {
+        return OpenJxl(map.data(), map.size(), bitmap);
     } else {
         QImageReader reader(&file);
         reader.setAutoTransform(false);
@@ -458,10 +462,21 @@ ZvStatus MakeThumbnail(ZvBitmap *bitmap, int boxWidth, int boxHeight, QImage *ou
             return result == DecodeResult::TooLarge ? ZV_PICTURE_TOO_LARGE : ZV_GENERIC_ERROR;
         }
     }
-    // Phones store a small copy beside the picture; HEIF has no reduced decode.
-    if (!decoded && !pending && bitmap->kind == SourceKind::Heif &&
-        DecodeHeifThumbnail(bitmap->path, fw, fh, out) == DecodeResult::Ok)
-        return ZV_OK;
+    // Phones store a small copy beside the picture; HEIF has no reduced
+    // decode, but the reduction can read the decoder's own pixels.
+    if (!decoded && !pending && bitmap->kind == SourceKind::Heif) {
+        if (DecodeHeifThumbnail(bitmap->path, fw, fh, out) == DecodeResult::Ok)
+            return ZV_OK;
+        const DecodeResult result = DecodeHeifScaled(bitmap->path, QSize(rw, rh), out);
+        if (result == DecodeResult::Ok)
+            return ZV_OK;
+        if (result != DecodeResult::HeaderRefused) {
+            std::lock_guard lock(bitmap->decodeGuard);
+            if (!bitmap->decoded.load(std::memory_order_relaxed))
+                bitmap->failed.store(true);
+            return result == DecodeResult::TooLarge ? ZV_PICTURE_TOO_LARGE : ZV_GENERIC_ERROR;
+        }
+    }
     if (!EnsureDecoded(bitmap))
         return ZV_GENERIC_ERROR;
     *out = (rw == bitmap->width && rh == bitmap->height) ? bitmap->pixels.copy() : AreaReduce(bitmap->pixels, rw, rh);
