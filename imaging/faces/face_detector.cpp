@@ -18,15 +18,18 @@ namespace {
 // cascades' 24-pixel window, which is what sets the search size: anything
 // larger only adds windows.
 constexpr int kMinFaceDivisor = 10;
-// Between these pyramid steps the frontal cascade still sees every face of
-// the test scenes; coarser ones lose some.
-constexpr double kScaleStep = 1.1;
+// At this pyramid step the frontal cascade still finds the sample face in
+// every cut of a scene shifted and scaled across the step; at 1.1 it
+// misses one in twenty-five.
+constexpr double kScaleStep = 1.08;
 // A face turned aside costs the profile cascade about twice the frontal's
 // work per window, on both sides: searched only from a fifth of the short
 // side up (the portrait a crop is made for) on the picture halved, where a
 // window step covers as much of a face as the frontal's finest step does.
 constexpr int kMinProfileDivisor = 5;
 constexpr double kProfileScaleStep = 1.2;
+// Two hits together make a face: three lose some of the smallest, and
+// OpenCV's sample photos without a face show none at two either.
 constexpr int kNeighbours = 2;
 constexpr int kWindow = 24;
 

@@ -142,10 +142,17 @@ TEST_P(FaceCropTest, EveryFaceIsWholeInThePrintWhereTheCentredCropCutsOne)
     ASSERT_TRUE(photo.Edits && photo.Edits->Faces);
     const QList<TRect> faces = *photo.Edits->Faces;
     ASSERT_EQ(faces.size(), scene.faces.size()) << "the detector sees the composed photo's faces";
-    for (const TRect &put : placed)
+    // The cascade's box of a face steps in size with its pyramid: centred
+    // on the face and about its size is where it was put.
+    for (const TRect &put : placed) {
+        const int side = put.right - put.left;
+        const TRect middle{put.left + side / 4, put.top + side / 4, put.right - side / 4, put.bottom - side / 4};
         EXPECT_TRUE(std::any_of(faces.begin(), faces.end(), [&](const TRect &r) {
-            return Holds(r, TRect{put.left + 20, put.top + 20, put.right - 20, put.bottom - 20});
-        })) << "found where it was put: " << put.left << ", " << put.top;
+            const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+            const double ratio = double(r.right - r.left) / side;
+            return Holds(middle, TRect{cx, cy, cx, cy}) && ratio > 0.75 && ratio < 1.33;
+        })) << "found where it was put: " << put.left << ", " << put.top << "; found " << ::testing::PrintToString(faces);
+    }
     photo.LoadImage(false);
 
     for (int f = 0; f < 2; ++f) {
