@@ -187,9 +187,9 @@ void TZelvioDoc::SetFaceAwareCrop(bool on)
         emit m_events.photoChanged(m_photos.GetAt(i));
 }
 
-void TZelvioDoc::UpdateFaces()
+TFaceFinder& TZelvioDoc::faceFinder()
 {
-    if (m_faceAwareCrop && !m_faceFinder) {
+    if (!m_faceFinder) {
         m_faceFinder = std::make_unique<TFaceFinder>();
         QObject::connect(m_faceFinder.get(), &TFaceFinder::facesFound, m_faceFinder.get(), [this](const QString& path) {
             UpdateFaces();
@@ -197,6 +197,11 @@ void TZelvioDoc::UpdateFaces()
                 emit m_events.photoChanged(photo);
         });
     }
+    return *m_faceFinder;
+}
+
+void TZelvioDoc::UpdateFaces()
+{
     for (int i = 0; i < m_photos.GetSize(); ++i) {
         TThumbData* photo = m_photos.GetAt(i);
         if (!m_faceAwareCrop) {
@@ -207,10 +212,10 @@ void TZelvioDoc::UpdateFaces()
         if (photo->Edits && photo->Edits->Faces)
             continue;
         // The user's file: WorkPath names a prepared copy while sending.
-        if (std::optional<QList<TRect>> faces = m_faceFinder->Cached(photo->Path))
+        if (std::optional<QList<TRect>> faces = faceFinder().Cached(photo->Path))
             photo->GetEdits()->Faces = std::make_shared<const QList<TRect>>(std::move(*faces));
         else
-            m_faceFinder->Request(photo->Path);
+            faceFinder().Request(photo->Path);
     }
 }
 
@@ -219,7 +224,7 @@ void TZelvioDoc::SettleFaces()
     if (!m_faceAwareCrop)
         return;
     UpdateFaces();
-    m_faceFinder->WaitIdle();
+    faceFinder().WaitIdle();
     UpdateFaces();
 }
 

@@ -132,6 +132,9 @@ public:
     // Waits, windows alive, until every photo of the order has its faces
     // (the dispatch, so that a print never depends on the finder's pace).
     void SettleFaces();
+    // Finds the faces of the order's photos; the grids' loaders hand it
+    // their small decodes. Made on first need.
+    TFaceFinder& faceFinder();
 
     // The order.
     TThumbsArray& photos() { return m_photos; }
