@@ -202,21 +202,24 @@ TFaceFinder& TZelvioDoc::faceFinder()
 
 void TZelvioDoc::UpdateFaces()
 {
-    for (int i = 0; i < m_photos.GetSize(); ++i) {
-        TThumbData* photo = m_photos.GetAt(i);
-        if (!m_faceAwareCrop) {
-            if (photo->Edits)
-                photo->Edits->Faces.reset();
-            continue;
-        }
-        if (photo->Edits && photo->Edits->Faces)
-            continue;
-        // The user's file: WorkPath names a prepared copy while sending.
-        if (std::optional<QList<TRect>> faces = faceFinder().Cached(photo->Path))
-            photo->GetEdits()->Faces = std::make_shared<const QList<TRect>>(std::move(*faces));
-        else
-            faceFinder().Request(photo->Path);
+    for (int i = 0; i < m_photos.GetSize(); ++i)
+        UpdateFacesOf(*m_photos.GetAt(i));
+}
+
+void TZelvioDoc::UpdateFacesOf(TThumbData& photo)
+{
+    if (!m_faceAwareCrop) {
+        if (photo.Edits)
+            photo.Edits->Faces.reset();
+        return;
     }
+    if (photo.Edits && photo.Edits->Faces)
+        return;
+    // The user's file: WorkPath names a prepared copy while sending.
+    if (std::optional<QList<TRect>> faces = faceFinder().Cached(photo.Path))
+        photo.GetEdits()->Faces = std::make_shared<const QList<TRect>>(std::move(*faces));
+    else
+        faceFinder().Request(photo.Path);
 }
 
 void TZelvioDoc::SettleFaces()
@@ -281,6 +284,9 @@ bool TZelvioDoc::SetQuantity(const QString& path, int format, int quantity)
         if (index < 0)
             return false;
         photo = m_photos.GetAt(index);
+        // Asked for before a grid shows it, so that its loader's decode
+        // serves the finder.
+        UpdateFacesOf(*photo);
         emit m_events.photoAdded(index);
     }
     photo->SetQuantity(format, quantity);

@@ -192,6 +192,8 @@ public:
     void ResetEdits(TThumbData& photo) override;
 
 private:
+    // UpdateFaces for one photo of the order.
+    void UpdateFacesOf(TThumbData& photo);
     // The order file's document for the order's photos; photos that cannot
     // be written are named in errors.
     std::unique_ptr<TXmlNode> OrderDocument(QString& errors);

@@ -256,5 +256,20 @@ TEST_F(FaceCropRulesTest, NoFacesSettingOffAndTheCustomersCropKeepTodaysCrop)
     EXPECT_FALSE(ThumbText(face).contains("Kadr")) << "off: today's order file";
 }
 
+// A photo that joins the order is asked for at once, before a grid shows
+// it, so the loader that decodes it for the grid hands the finder its
+// decode; with the setting off nothing is asked for.
+TEST_F(FaceCropRulesTest, APhotoJoiningTheOrderIsAskedForBeforeAGridShowsIt)
+{
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        const QString path = Path(on ? QStringLiteral("on.jpg") : QStringLiteral("off.jpg"));
+        ASSERT_TRUE(test::WriteJpeg(path, test::Filled(300, 200, QColor(120, 160, 210))));
+        Doc().SetFaceAwareCrop(on);
+        ASSERT_TRUE(Doc().SetQuantity(path, 0, 1));
+        EXPECT_EQ(Doc().faceFinder().Wants(path), on);
+    }
+}
+
 } // namespace
 } // namespace zv
