@@ -109,6 +109,7 @@ TZelvioView::TZelvioView(TZelvioDoc& doc, TCommandActions& actions, TOrderViewsC
     stack->setContentsMargins(0, 0, 0, 0);
     m_orderGrid = new TThumbsEditor(middle);
     m_orderGrid->setObjectName(QStringLiteral("1000"));
+    m_orderGrid->SetFaceFinder(&m_doc.faceFinder());
     m_orderGrid->viewport()->setAcceptDrops(true);
     m_orderGrid->viewport()->installEventFilter(this);
     stack->addWidget(m_orderGrid);
@@ -294,6 +295,7 @@ void TZelvioView::SetFolderView(TDirThumbsListView* folderView)
     if (!folderView)
         return;
     TThumbsDir* grid = folderView->Grid();
+    grid->SetFaceFinder(&m_doc.faceFinder());
     connect(grid, &TThumbsCtrl::selectionChanged, this, [this] {
         m_controller.SyncSelection(TOrderViewsController::Source::FolderView);
         m_actions.Update();

@@ -48,6 +48,7 @@
 
 namespace zv {
 
+class TFaceFinder;
 class TThumbData;
 class TThumbLoader;
 class TThumbsArray;
@@ -73,6 +74,8 @@ public:
     void InvalidateItem(int index);
     void StartLoader();
     void StopLoader();
+    // The loader hands the finder the decodes of files it waits for.
+    void SetFaceFinder(TFaceFinder *finder);
 
     // Sizes; lays the grid out again.
     void SetMetrics(const TGridMetrics &metrics);

@@ -1,6 +1,7 @@
 #include "photos/thumb_loader.h"
 
 #include "base/event_pump.h"
+#include "photos/face_finder.h"
 #include "photos/thumb_render.h"
 #include "photos/thumbs_array.h"
 
@@ -68,8 +69,10 @@ void TThumbLoader::Start(TThumbsArray *items, const QList<int> &indexes, QSize b
     if (m_items) {
         for (int index : indexes) {
             const TThumbData *item = m_items->GetAt(index);
-            if (item && !item->Loaded)
+            if (item && !item->Loaded) {
                 jobs.push_back(Job{index, m_generation, box, item->Snapshot()});
+                jobs.back().snapshot.FaceSearch = m_faces && m_faces->Wants(item->WorkPath);
+            }
         }
     }
     size_t queued = 0, busy = 0;
@@ -104,6 +107,11 @@ void TThumbLoader::AddWorkers(size_t queued, size_t busy)
     // Workers that are not busy are waiting for work (or about to).
     while (m_threads.size() < size_t(m_workers) && m_threads.size() < busy + queued)
         m_threads.emplace_back([this] { Run(); });
+}
+
+void TThumbLoader::SetFaceFinder(TFaceFinder *finder)
+{
+    m_faces = finder;
 }
 
 void TThumbLoader::Stop()
@@ -177,6 +185,10 @@ void TThumbLoader::applyResults()
     }
     for (Result &result : results) {
         const Job &job = result.job;
+        // The file's faces do not go stale with the grid.
+        if (job.snapshot.FaceSearch && m_faces)
+            m_faces->Offer(job.snapshot.WorkPath, std::move(result.picture.FaceSearch), result.picture.Width,
+                           result.picture.Height);
         if (job.generation != m_generation || !m_items)
             continue;
         TThumbData *item = m_items->GetAt(job.index);

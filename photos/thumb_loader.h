@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 
 #include <condition_variable>
@@ -15,6 +16,7 @@
 
 namespace zv {
 
+class TFaceFinder;
 class TThumbsArray;
 
 // Decodes the thumbnails of one collection on low-priority worker threads.
@@ -50,6 +52,8 @@ public:
     void Reset();
     // Work is queued, being decoded, or waiting to be applied.
     bool IsRunning() const;
+    // The small decode of a file the finder waits for goes to it as well.
+    void SetFaceFinder(TFaceFinder *finder);
 
 signals:
     // After the picture of the item at index was installed (window thread).
@@ -83,6 +87,7 @@ private:
 
     // Window thread.
     TThumbsArray *m_items = nullptr;
+    QPointer<TFaceFinder> m_faces;
     QSize m_box;
     uint64_t m_generation = 0;
 

@@ -1,3 +1,4 @@
+#include "photos/face_finder.h"
 #include "photos/thumb_loader.h"
 #include "photos/thumbs_array.h"
 #include "tests/imaging/test_pictures.h"
@@ -243,6 +244,44 @@ TEST_F(ThumbLoaderTest, NothingOfAResetOrStoppedCollectionIsApplied)
     EXPECT_TRUE(loaded.empty());
     for (int i = 0; i < old.GetSize(); ++i)
         EXPECT_FALSE(old.GetAt(i)->Loaded) << i;
+}
+
+// A photo whose faces the finder waits for is decoded once: the loader
+// hands its small decode over when it is large enough to search, and the
+// finder decodes the file itself only when it is not. A photo never asked
+// for (a folder merely browsed) costs the finder nothing.
+TEST_F(ThumbLoaderTest, HandsItsDecodeToTheFaceFinderOnlyForPhotosItWaitsFor)
+{
+    struct Case {
+        const char *name;
+        bool requested;
+        QSize file;
+        int ownDecodes;
+    };
+    const Case cases[] = {
+        {"asked for, its eighth holds the search size", true, QSize(2400, 2400), 0},
+        {"asked for, its eighth too small to search", true, QSize(1600, 1200), 1},
+        {"never asked for", false, QSize(2400, 2400), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(QStringLiteral("%1.jpg").arg(c.file.width()));
+        ASSERT_TRUE(test::WriteJpeg(path, test::Filled(c.file.width(), c.file.height(), QColor(kPlain))));
+        TThumbsArray items;
+        ASSERT_GE(items.AddFile(path), 0);
+        TFaceFinder finder;
+        if (c.requested)
+            finder.Request(path);
+        TThumbLoader loader;
+        loader.SetFaceFinder(&finder);
+        loader.Start(&items, {0}, QSize(90, 90));
+        ASSERT_TRUE(WaitForIdle(loader));
+        EXPECT_TRUE(items.GetAt(0)->Loaded) << "the thumbnail as ever";
+        finder.WaitIdle();
+        EXPECT_EQ(finder.OwnDecodes(), c.ownDecodes);
+        EXPECT_EQ(finder.Cached(path).has_value(), c.requested);
+        EXPECT_TRUE(finder.IsIdle());
+    }
 }
 
 } // namespace
