@@ -210,8 +210,10 @@ void TFaceFinder::Run()
             m_cache.insert(key, std::move(faces));
             m_busy = false;
         }
-        const QString path = job.path;
-        QMetaObject::invokeMethod(this, [this, path] { emit facesFound(path); }, Qt::QueuedConnection);
+        // Emitted from here, it reaches the window thread's receivers queued;
+        // a posted lambda would be freed by whichever thread drops it last,
+        // through Qt's own counting, which the thread checks cannot see.
+        emit facesFound(job.path);
     }
 }
 
