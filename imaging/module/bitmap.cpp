@@ -23,29 +23,6 @@ bool IsJpegData(const uchar *data, qint64 size)
     return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-// The mapped bytes of an open file; unmapped when it goes.
-class Mapping {
-public:
-    explicit Mapping(QFile &file) : m_file(file), m_size(file.size())
-    {
-        if (m_size > 0)
-            m_data = file.map(0, m_size);
-    }
-    ~Mapping()
-    {
-        if (m_data)
-            m_file.unmap(m_data);
-    }
-    Mapping(const Mapping &) = delete;
-    Mapping &operator=(const Mapping &) = delete;
-    const uchar *data() const { return m_data; }
-    qint64 size() const { return m_data ? m_size : 0; }
-
-private:
-    QFile &m_file;
-    qint64 m_size;
-    uchar *m_data = nullptr;
-};
 
 // The general reader serves TIFF, BMP, PNG and the JPEGs the fast decoder
 // refuses (CMYK, unusual sampling). With a valid size it reads scaled: JPEGs
@@ -413,6 +390,14 @@ ZvStatus MakeThumbnail(ZvBitmap *bitmap, int boxWidth, int boxHeight, QImage *ou
         std::lock_guard lock(bitmap->decodeGuard);
         pending = !bitmap->pendingRedEye.empty() || bitmap->lutPending.load();
     }
+    // Broken or beyond the bounds: a full decode would fail the same way, at
+    // a higher price.
+    const auto refused = [bitmap](DecodeResult result) {
+        std::lock_guard lock(bitmap->decodeGuard);
+        if (!bitmap->decoded.load(std::memory_order_relaxed))
+            bitmap->failed.store(true);
+        return result == DecodeResult::TooLarge ? ZV_PICTURE_TOO_LARGE : ZV_GENERIC_ERROR;
+    };
     if (!decoded && !pending && (bitmap->kind == SourceKind::Jpeg || bitmap->kind == SourceKind::Other)) {
         if (EmbeddedThumbnail(bitmap, fw, fh, out))
             return ZV_OK;
@@ -453,14 +438,8 @@ ZvStatus MakeThumbnail(ZvBitmap *bitmap, int boxWidth, int boxHeight, QImage *ou
         }
         if (result == DecodeResult::Ok)
             return ZV_OK;
-        if (result != DecodeResult::HeaderRefused) {
-            // Broken or beyond the bounds: a full decode would fail the same
-            // way, at a higher price.
-            std::lock_guard lock(bitmap->decodeGuard);
-            if (!bitmap->decoded.load(std::memory_order_relaxed))
-                bitmap->failed.store(true);
-            return result == DecodeResult::TooLarge ? ZV_PICTURE_TOO_LARGE : ZV_GENERIC_ERROR;
-        }
+        if (result != DecodeResult::HeaderRefused)
+            return refused(result);
     }
     // Phones store a small copy beside the picture; HEIF has no reduced
     // decode, but the reduction can read the decoder's own pixels.
@@ -470,12 +449,8 @@ ZvStatus MakeThumbnail(ZvBitmap *bitmap, int boxWidth, int boxHeight, QImage *ou
         const DecodeResult result = DecodeHeifScaled(bitmap->path, QSize(rw, rh), out);
         if (result == DecodeResult::Ok)
             return ZV_OK;
-        if (result != DecodeResult::HeaderRefused) {
-            std::lock_guard lock(bitmap->decodeGuard);
-            if (!bitmap->decoded.load(std::memory_order_relaxed))
-                bitmap->failed.store(true);
-            return result == DecodeResult::TooLarge ? ZV_PICTURE_TOO_LARGE : ZV_GENERIC_ERROR;
-        }
+        if (result != DecodeResult::HeaderRefused)
+            return refused(result);
     }
     if (!EnsureDecoded(bitmap))
         return ZV_GENERIC_ERROR;

@@ -148,6 +148,30 @@ void BrightnessContrastLut(int brightness, int contrast, uint8_t lut[256]);
 // blocking: a FIFO, a device or a dangling link fails at once.
 bool OpenRegular(const QString &path, QFile *file);
 
+// The mapped bytes of an open file; unmapped when it goes.
+class Mapping {
+public:
+    explicit Mapping(QFile &file) : m_file(file), m_size(file.size())
+    {
+        if (m_size > 0)
+            m_data = file.map(0, m_size);
+    }
+    ~Mapping()
+    {
+        if (m_data)
+            m_file.unmap(m_data);
+    }
+    Mapping(const Mapping &) = delete;
+    Mapping &operator=(const Mapping &) = delete;
+    const uchar *data() const { return m_data; }
+    qint64 size() const { return m_data ? m_size : 0; }
+
+private:
+    QFile &m_file;
+    qint64 m_size;
+    uchar *m_data = nullptr;
+};
+
 // What the frame header of a JPEG says.
 struct JpegInfo {
     int width = 0;

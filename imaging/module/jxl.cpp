@@ -121,14 +121,13 @@ DecodeResult DecodeJxl(const QString &path, QImage *out)
     QFile file;
     if (!OpenRegular(path, &file))
         return DecodeResult::Failed;
-    const qint64 size = file.size();
-    uchar *data = size > 0 ? file.map(0, size) : nullptr;
-    if (!data)
+    const Mapping mapping(file);
+    if (!mapping.data())
         return DecodeResult::Failed;
     DecodeResult result = DecodeResult::Failed;
     QImage img;
     bool alpha = false;
-    if (Decoder decoder = Start(data, size, JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE)) {
+    if (Decoder decoder = Start(mapping.data(), mapping.size(), JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE)) {
         // RGBA, eight bits, whatever the file holds (grey comes as RGB).
         const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
         for (bool done = false; !done;) {
@@ -169,7 +168,6 @@ DecodeResult DecodeJxl(const QString &path, QImage *out)
             }
         }
     }
-    file.unmap(data);
     if (result != DecodeResult::Ok)
         return result;
     if (!alpha)
