@@ -88,6 +88,9 @@ protected:
     CInternetStatusCallback* m_statusObserver = nullptr;
     QMap<QString, QString> m_headers;
     _HttpOutcome m_outcome;
+
+private:
+    void NoteTransportFailure(const CInternetException& e);
 };
 
 // Adds a mode that packs all plain fields into one small XML file sent as the
