@@ -10,6 +10,7 @@
 #include "base/program_folder.h"
 #include "net/error_log.h"
 #include "net/internet_handle.h"
+#include "net/server_address.h"
 #include "net/upload_progress.h"
 #include "records/order_info.h"
 #include "records/price_list.h"
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zv {
@@ -69,6 +71,9 @@ QByteArray ProgramBaseName()
 
 void TServerConnector::SetStatusObserver(CInternetStatusCallback* observer)
 {
+    // What went ahead reports to the observer it started with.
+    if (observer != m_statusObserver)
+        m_ahead.clear();
     m_statusObserver = observer;
     m_client.SetStatusObserver(observer);
     if (m_ftpSession)
@@ -91,6 +96,7 @@ bool TServerConnector::BeginNewOrder(_OrderInfo& order, const QList<TPrintLine>&
         }
     }
 
+    m_ahead.clear();
     m_client.SetCompress(true);
     BeginCommand("BeginNewOrder");
     AddField("login", order.login);
@@ -149,10 +155,7 @@ bool TServerConnector::GetFileStatus(int order, const QString& name, QString& st
     status.clear();
     if (order == 0)
         return false;
-    BeginCommand("GetFileStatus");
-    AddField("id", Num(order));
-    AddField("name", name);
-    AddPartnerId();
+    UseFields(StatusFields(order, name));
     return RunEnvelope("?GetFileStatus", 347, [&](const TXmlNode& e) {
         if (NameIs(e, "filestat"))
             status = AttrText(e, "value");
@@ -163,6 +166,7 @@ bool TServerConnector::CancelNewOrder(const QString& login, const QString& passw
 {
     if (login.isNull() || password.isNull())
         return false;
+    m_ahead.clear();
     BeginCommand("CancelNewOrder");
     AddField("login", login);
     AddField("password", password);
@@ -233,32 +237,184 @@ bool TServerConnector::SendPartOrderFile(const QString& login, const QString& pa
         }
     }
 
-    BeginCommand("SendOrderFile");
-    AddField("login", login);
-    AddField("password", password);
-    AddField("order_id", Num(order));
-    AddField("filename", name);
-    AddPartnerId();
-    if (sentByFtp) {
-        AddField("ftp_upload", QStringLiteral("1"));
+    UseFields(UploadFields(login, password, order, name, path, part, parts, sentByFtp));
+    m_uploading = true;
+    const bool accepted = RunEnvelope("?SendPartOrderFile", 632);
+    m_uploading = false;
+    m_aheadAllowed = accepted;
+    // A refusal or failure ends what went ahead before anything is tried
+    // again: nothing stays half sent through a pause.
+    if (!accepted)
+        FinishAhead();
+    return accepted;
+}
+
+TServerConnector::Fields TServerConnector::StatusFields(int order, const QString& name)
+{
+    Fields f = CommandFields("GetFileStatus");
+    Put(f, "id", Num(order));
+    Put(f, "name", name);
+    Put(f, "partner_id", Num(GetPartnerId()));
+    return f;
+}
+
+TServerConnector::Fields TServerConnector::UploadFields(const QString& login, const QString& password, int order,
+                                                        const QString& name, const QString& path, int part,
+                                                        int parts, bool byFtp)
+{
+    Fields f = CommandFields("SendOrderFile");
+    Put(f, "login", login);
+    Put(f, "password", password);
+    Put(f, "order_id", Num(order));
+    Put(f, "filename", name);
+    Put(f, "partner_id", Num(GetPartnerId()));
+    if (byFtp) {
+        Put(f, "ftp_upload", QStringLiteral("1"));
     } else {
-        m_client.AddParam(QStringLiteral("orderfile"), path, true);
+        Put(f, "orderfile", path, true);
         if (parts != 0) {
-            AddField("part_index", Num(part));
-            AddField("nb_parts", Num(parts));
+            Put(f, "part_index", Num(part));
+            Put(f, "nb_parts", Num(parts));
         }
     }
-    return RunEnvelope("?SendPartOrderFile", 632);
+    return f;
+}
+
+void TServerConnector::SetNextFile(const QString& name, const QString& path)
+{
+    if (name == m_nextName && path == m_nextPath)
+        return;
+    m_nextName = name;
+    m_nextPath = path;
+    m_nextStatusAsked = false;
+    m_nextUploadStarted = false;
+}
+
+bool TServerConnector::Exchange()
+{
+    const auto ahead = std::find_if(m_ahead.begin(), m_ahead.end(), [this](const TAhead& a) {
+        return !m_client.Compress() && a.fields == m_client.Fields();
+    });
+    if (ahead != m_ahead.end()) {
+        // The very request went ahead: its reply is this one's. Our former
+        // connection serves the next one to go ahead.
+        std::unique_ptr<THttpClient> client = std::move(ahead->client);
+        m_ahead.erase(ahead);
+        m_client.Adopt(*client);
+        m_spareClients.push_back(std::move(client));
+    } else if (!m_client.Start()) {
+        return false;
+    }
+    DriveTransfers([this] {
+        if (m_uploading && !m_client.Ended())
+            StepAhead();
+        return m_client.Ended();
+    });
+    return m_client.Finish();
+}
+
+void TServerConnector::StepAhead()
+{
+    if (!m_aheadAllowed || m_ftpConnection || (m_sending.dialog && m_sending.dialog->IsCancelled()))
+        return;
+    const bool nextFile = !m_nextName.isEmpty() && m_nextName != m_sending.name;
+    const Fields status = nextFile ? StatusFields(m_sending.order, m_nextName) : Fields{};
+    // The next file's status is small: it is asked at once.
+    if (nextFile && !m_nextStatusAsked) {
+        m_nextStatusAsked = true;
+        StartAhead(status, false, m_nextName);
+    }
+    // A second upload only once this one's body is out, and one at a time.
+    if (!m_client.BodyOut() || std::any_of(m_ahead.begin(), m_ahead.end(), [](const TAhead& a) {
+            return a.upload && !a.client->Ended();
+        }))
+        return;
+    if (m_nextPart) {
+        StartAhead(std::move(*m_nextPart), true, m_sending.name);
+        m_nextPart.reset();
+        return;
+    }
+    // The next file, whole over HTTP or its first part, once the server
+    // said it waits for it.
+    if (!nextFile || m_nextUploadStarted || !m_partSize)
+        return;
+    const auto asked = std::find_if(m_ahead.begin(), m_ahead.end(), [&](const TAhead& a) { return a.fields == status; });
+    if (asked == m_ahead.end() || !asked->client->Ended())
+        return;
+    m_nextUploadStarted = true;
+    QByteArray reply;
+    QString value;
+    const bool answered = asked->client->Finish() && asked->client->ReadReply(reply) &&
+                          JudgeReply(reply, [&](const TXmlNode& e) {
+                              if (NameIs(e, "filestat"))
+                                  value = AttrText(e, "value");
+                          });
+    if (!answered || value != u"toupload")
+        return;
+    if (*m_partSize >= 0) {
+        StartAhead(UploadFields(m_sending.login, m_sending.password, m_sending.order, m_nextName, m_nextPath, 0, 0,
+                                false),
+                   true, m_nextName);
+    } else if (const std::optional<TParts> parts = CutParts(m_nextName, m_nextPath, -*m_partSize)) {
+        m_cutAhead = std::pair(m_nextPath, *parts);
+        StartAhead(UploadFields(m_sending.login, m_sending.password, m_sending.order, m_nextName, parts->Path(1), 1,
+                                parts->count, false),
+                   true, m_nextName);
+    }
+}
+
+void TServerConnector::StartAhead(Fields fields, bool upload, const QString& name)
+{
+    std::unique_ptr<THttpClient> client;
+    if (m_spareClients.empty()) {
+        client = std::make_unique<THttpClient>();
+    } else {
+        client = std::move(m_spareClients.back());
+        m_spareClients.pop_back();
+    }
+    client->SetStatusObserver(m_statusObserver);
+    client->ResetParams();
+    if (!client->Open(ServerScriptAddress()))
+        return;
+    for (const THttpClient::Field& f : fields)
+        client->AddParam(f.name, f.value, f.isFile);
+    // One that cannot start is simply made in its turn.
+    if (client->Start())
+        m_ahead.push_back({std::move(fields), std::move(client), upload, name});
+}
+
+void TServerConnector::FinishAhead()
+{
+    DriveTransfers([this] {
+        return std::all_of(m_ahead.begin(), m_ahead.end(), [](const TAhead& a) { return a.client->Ended(); });
+    });
 }
 
 bool TServerConnector::SendOrderFile(const QString& login, const QString& password, int order,
                                      const QString& name, const QString& path, IUploadProgress* dialog)
 {
+    // What went ahead for files other than this one and the next is of no use.
+    std::erase_if(m_ahead, [&](const TAhead& a) { return a.name != name && a.name != m_nextName; });
+    m_sending = {login, password, name, order, dialog};
+    struct Done {
+        TServerConnector& self;
+        ~Done()
+        {
+            self.m_sending = {};
+            self.m_nextPart.reset();
+        }
+    } done{*this};
+
     QString status;
     if (GetFileStatus(order, name, status) && status != u"toupload")
         return true;
 
-    qint64 partSize = qint64(ConfigValue("POST_PART_SIZE").ToInt()) * 1024;
+    if (!m_partSize) {
+        const _ConfigValue value = ConfigValue("POST_PART_SIZE");
+        if (value.found)
+            m_partSize = qint64(value.ToInt()) * 1024;
+    }
+    qint64 partSize = m_partSize.value_or(0);
 
     ConnectFtp();
     const quint64 start = dialog ? dialog->GetProgress() : 0;
@@ -275,53 +431,76 @@ bool TServerConnector::SendOrderFile(const QString& login, const QString& passwo
     return sent;
 }
 
-bool TServerConnector::SendInParts(const QString& login, const QString& password, int order, const QString& name,
-                                   const QString& path, IUploadProgress* dialog, qint64 partSize)
+std::optional<TServerConnector::TParts> TServerConnector::CutParts(const QString& name, const QString& path,
+                                                                    qint64 partSize)
 {
     const QString temp = GetWorkFolder() + QStringLiteral("__temp__");
     if (!QDir().mkpath(temp))
-        return false;
-    const QString folder = temp + QStringLiteral("/_") + name;
-    if (!QDir().mkpath(folder))
-        return false;
-
-    TFileOperations files;
-    // Always clear the parts folder, whatever way this ends.
-    struct Cleanup {
-        TFileOperations& files;
-        QString folder;
-        ~Cleanup() { files.DeleteTree(folder); }
-    } cleanup{files, folder};
-
-    int count = 0;
-    {
-        QFile source(path);
-        if (source.open(QIODevice::ReadOnly)) {
-            // A length that is a multiple of the part size ends with an
-            // empty part, as the server expects for such files.
-            for (;;) {
-                const QByteArray piece = source.read(partSize);
-                QFile out(folder + u'/' + Num(++count));
-                if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-                    out.write(piece) != piece.size() || !out.flush()) {
-                    qWarning() << "cannot write the part" << out.fileName();
-                    return false;
-                }
-                if (piece.size() < partSize)
-                    break;
+        return std::nullopt;
+    TParts parts;
+    parts.folder = temp + QStringLiteral("/_") + name;
+    if (!QDir().mkpath(parts.folder))
+        return std::nullopt;
+    QFile source(path);
+    if (source.open(QIODevice::ReadOnly)) {
+        // A length that is a multiple of the part size ends with an empty
+        // part, as the server expects for such files.
+        for (;;) {
+            const QByteArray piece = source.read(partSize);
+            QFile out(parts.folder + u'/' + Num(++parts.count));
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(piece) != piece.size() ||
+                !out.flush()) {
+                qWarning() << "cannot write the part" << out.fileName();
+                return std::nullopt;
             }
+            if (piece.size() < partSize)
+                break;
         }
     }
+    // Every part under its final name first: the next may go ahead of the
+    // one whose reply is awaited.
+    TFileOperations files;
+    for (int j = 1; j <= parts.count; ++j) {
+        QFile::remove(parts.Path(j));
+        if (!files.MoveFile(parts.folder + u'/' + Num(j), parts.Path(j)))
+            return std::nullopt;
+    }
+    return parts;
+}
+
+QString TServerConnector::TParts::Path(int j) const
+{
+    return folder + u'/' + QStringLiteral("%1.%2").arg(j).arg(count);
+}
+
+bool TServerConnector::SendInParts(const QString& login, const QString& password, int order, const QString& name,
+                                   const QString& path, IUploadProgress* dialog, qint64 partSize)
+{
+    // Always clear the parts folder, whatever way this ends.
+    struct Cleanup {
+        QString folder;
+        ~Cleanup() { TFileOperations().DeleteTree(folder); }
+    } cleanup{GetWorkFolder() + QStringLiteral("__temp__/_") + name};
+    std::optional<TParts> parts;
+    if (m_cutAhead && m_cutAhead->first == path && m_cutAhead->second.folder == cleanup.folder)
+        parts = m_cutAhead->second;
+    else
+        parts = CutParts(name, path, partSize);
+    m_cutAhead.reset();
+    if (!parts)
+        return false;
+    const int count = parts->count;
+    const auto partPath = [&](int j) { return parts->Path(j); };
 
     bool accepted = false;
     for (int j = 1; j <= count; ++j) {
-        const QString partPath = folder + u'/' + QStringLiteral("%1.%2").arg(j).arg(count);
-        QFile::remove(partPath);
-        if (!files.MoveFile(folder + u'/' + Num(j), partPath))
-            return false;
+        if (j < count)
+            m_nextPart = UploadFields(login, password, order, name, partPath(j + 1), j + 1, count, false);
+        else
+            m_nextPart.reset();
         for (int attempt = 1;; ++attempt) {
             const quint64 position = dialog ? dialog->GetProgress() : 0;
-            accepted = SendPartOrderFile(login, password, order, name, partPath, dialog, j, count);
+            accepted = SendPartOrderFile(login, password, order, name, partPath(j), dialog, j, count);
             if (dialog && dialog->IsCancelled())
                 return false;
             if (accepted)

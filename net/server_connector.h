@@ -52,13 +52,21 @@ public:
     // Sends one prepared file: skipped (true) when the server no longer
     // expects it; whole (by FTP when configured, else HTTP), then in parts
     // of POST_PART_SIZE kilobytes when that is set (a negative size skips
-    // the whole-file attempt). A refused part is sent again, at most
+    // the whole-file attempt; the size is asked once per connector). A refused part is sent again, at most
     // kPartAttempts tries with the retry wait's growing pause between them
     // (1, 2, 4 s), until it is accepted, the tries are spent or the dialog
     // reports a cancel. dialog may be null.
     bool SendOrderFile(const QString& login, const QString& password, int order, const QString& name,
                        const QString& path, IUploadProgress* dialog);
     static constexpr int kPartAttempts = 4;
+    // The file the caller sends after the next SendOrderFile's (empty name:
+    // none). Once an upload's body is out and while its reply is awaited,
+    // the next request may go ahead on a second connection: the file's next
+    // part, or the next file's status and, when it goes whole over HTTP,
+    // the file itself. A later command with the very same fields takes that
+    // request's reply. Nothing goes ahead before an upload was accepted,
+    // after a refusal, or once the progress reports a cancel.
+    void SetNextFile(const QString& name, const QString& path);
     // The pause between tries of a part, in seconds; false ends the tries
     // (the user cancelled). Empty: the event pump's wait.
     void SetRetryWait(std::function<bool(int seconds)> wait) { m_retryWait = std::move(wait); }
@@ -92,12 +100,54 @@ protected:
 private:
     // Sets up FTP when it is pending; clears the pending flag either way.
     void ConnectFtp();
+    // A file cut into its parts, each under its final name "j.count".
+    struct TParts {
+        QString folder;
+        int count = 0;
+        QString Path(int j) const;
+    };
+    std::optional<TParts> CutParts(const QString& name, const QString& path, qint64 partSize);
+    // The next file, cut while it went ahead: its turn takes these parts.
+    std::optional<std::pair<QString, TParts>> m_cutAhead; // local path, parts
     // Splits path into the parts folder and sends the parts; see SendOrderFile.
     bool SendInParts(const QString& login, const QString& password, int order, const QString& name,
                      const QString& path, IUploadProgress* dialog, qint64 partSize);
 
     CInternetStatusCallback* m_statusObserver = nullptr;
     std::function<bool(int seconds)> m_retryWait;
+    std::optional<qint64> m_partSize; // bytes, as the server said it
+
+    // Requests gone ahead.
+    struct TAhead {
+        Fields fields;
+        std::unique_ptr<THttpClient> client; // its request under way or ended
+        bool upload = false;
+        QString name; // the file's name on the server
+    };
+    Fields StatusFields(int order, const QString& name);
+    Fields UploadFields(const QString& login, const QString& password, int order, const QString& name,
+                        const QString& path, int part, int parts, bool byFtp);
+    bool Exchange() override;
+    // Starts what may go ahead of the upload whose reply is awaited.
+    void StepAhead();
+    void StartAhead(Fields fields, bool upload, const QString& name);
+    // Waits until every request gone ahead has ended.
+    void FinishAhead();
+    std::vector<TAhead> m_ahead;
+    // Clients whose connections are free for the next request to go ahead.
+    std::vector<std::unique_ptr<THttpClient>> m_spareClients;
+    std::optional<Fields> m_nextPart; // of the file being sent in parts
+    QString m_nextName;
+    QString m_nextPath;
+    bool m_nextStatusAsked = false;
+    bool m_nextUploadStarted = false;
+    struct {
+        QString login, password, name;
+        int order = 0;
+        IUploadProgress* dialog = nullptr;
+    } m_sending; // the SendOrderFile under way
+    bool m_uploading = false;    // the command under way is an upload
+    bool m_aheadAllowed = false; // the last upload judged was accepted
 
     // True when the latest reply's Content-Type is exactly "application/exe".
     bool IsFileReply() const;

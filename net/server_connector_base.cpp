@@ -80,9 +80,27 @@ int TServerConnectorBase::GetPartnerId()
 
 void TServerConnectorBase::BeginCommand(const char* command)
 {
+    UseFields(CommandFields(command));
+}
+
+TServerConnectorBase::Fields TServerConnectorBase::CommandFields(const char* command)
+{
+    Fields fields;
+    Put(fields, "command", QString::fromLatin1(command));
+    Put(fields, "zvver", GetClientVersion());
+    return fields;
+}
+
+void TServerConnectorBase::Put(Fields& fields, const char* name, const QString& value, bool isFile)
+{
+    fields.push_back({QString::fromLatin1(name), value.isNull() ? QStringLiteral("") : value, isFile, std::nullopt});
+}
+
+void TServerConnectorBase::UseFields(const Fields& fields)
+{
     m_client.ResetParams();
-    m_client.AddParam(QStringLiteral("command"), QString::fromLatin1(command));
-    m_client.AddParam(QStringLiteral("zvver"), GetClientVersion());
+    for (const THttpClient::Field& f : fields)
+        m_client.AddParam(f.name, f.value, f.isFile);
 }
 
 void TServerConnectorBase::AddField(const char* name, const QString& value)
@@ -98,7 +116,7 @@ void TServerConnectorBase::AddPartnerId()
 bool TServerConnectorBase::SendAndRead(QByteArray& reply)
 {
     reply.clear();
-    if (!m_client.Open(ServerScriptAddress()) || !m_client.Send())
+    if (!m_client.Open(ServerScriptAddress()) || !Exchange())
         return false;
     // A failed read keeps what arrived, for the log; the command fails.
     return m_client.ReadReply(reply) && !reply.isEmpty();
