@@ -315,7 +315,7 @@ bool TServerConnector::Exchange()
 
 void TServerConnector::StepAhead()
 {
-    if (!m_aheadAllowed || m_ftpConnection || (m_sending.dialog && m_sending.dialog->IsCancelled()))
+    if (m_ftpConnection || (m_sending.dialog && m_sending.dialog->IsCancelled()))
         return;
     const bool nextFile = !m_nextName.isEmpty() && m_nextName != m_sending.name;
     const Fields status = nextFile ? StatusFields(m_sending.order, m_nextName) : Fields{};
@@ -324,8 +324,9 @@ void TServerConnector::StepAhead()
         m_nextStatusAsked = true;
         StartAhead(status, false, m_nextName);
     }
-    // A second upload only once this one's body is out, and one at a time.
-    if (!m_client.BodyOut() || std::any_of(m_ahead.begin(), m_ahead.end(), [](const TAhead& a) {
+    // A second upload only after an accepted one, once this one's body is
+    // out, and one at a time.
+    if (!m_aheadAllowed || !m_client.BodyOut() || std::any_of(m_ahead.begin(), m_ahead.end(), [](const TAhead& a) {
             return a.upload && !a.client->Ended();
         }))
         return;
@@ -394,7 +395,9 @@ bool TServerConnector::SendOrderFile(const QString& login, const QString& passwo
                                      const QString& name, const QString& path, IUploadProgress* dialog)
 {
     // What went ahead for files other than this one and the next is of no use.
-    std::erase_if(m_ahead, [&](const TAhead& a) { return a.name != name && a.name != m_nextName; });
+    std::erase_if(m_ahead, [&](const TAhead& a) {
+        return !a.name.isEmpty() && a.name != name && a.name != m_nextName;
+    });
     m_sending = {login, password, name, order, dialog};
     struct Done {
         TServerConnector& self;
@@ -405,6 +408,19 @@ bool TServerConnector::SendOrderFile(const QString& login, const QString& passwo
         }
     } done{*this};
 
+    // The settings asked once per connector go together with the status.
+    if (!m_ftpConnection && !(dialog && dialog->IsCancelled())) {
+        const auto ask = [this](const char* key) {
+            Fields fields = ConfigFields(QString::fromLatin1(key));
+            if (std::none_of(m_ahead.begin(), m_ahead.end(), [&](const TAhead& a) { return a.fields == fields; }))
+                StartAhead(std::move(fields), false, QString());
+        };
+        if (!m_partSize)
+            ask("POST_PART_SIZE");
+        if (m_ftpPending)
+            for (const char* key : {"FTP_SERVER", "FTP_USER", "FTP_PASSWORD", "FTP_DIRECTORY"})
+                ask(key);
+    }
     QString status;
     if (GetFileStatus(order, name, status) && status != u"toupload")
         return true;

@@ -64,8 +64,8 @@ public:
     // the next request may go ahead on a second connection: the file's next
     // part, or the next file's status and, when it goes whole over HTTP,
     // the file itself. A later command with the very same fields takes that
-    // request's reply. Nothing goes ahead before an upload was accepted,
-    // after a refusal, or once the progress reports a cancel.
+    // request's reply. No upload goes ahead before an upload was accepted or
+    // after a refusal, and nothing once the progress reports a cancel.
     void SetNextFile(const QString& name, const QString& path);
     // The pause between tries of a part, in seconds; false ends the tries
     // (the user cancelled). Empty: the event pump's wait.
@@ -122,7 +122,7 @@ private:
         Fields fields;
         std::unique_ptr<THttpClient> client; // its request under way or ended
         bool upload = false;
-        QString name; // the file's name on the server
+        QString name; // the file's name on the server; empty: a setting
     };
     Fields StatusFields(int order, const QString& name);
     Fields UploadFields(const QString& login, const QString& password, int order, const QString& name,

@@ -96,6 +96,14 @@ void TServerConnectorBase::Put(Fields& fields, const char* name, const QString& 
     fields.push_back({QString::fromLatin1(name), value.isNull() ? QStringLiteral("") : value, isFile, std::nullopt});
 }
 
+TServerConnectorBase::Fields TServerConnectorBase::ConfigFields(const QString& key)
+{
+    Fields fields = CommandFields("GetConfigVal");
+    Put(fields, "id", key);
+    Put(fields, "partner_id", QString::number(GetPartnerId()));
+    return fields;
+}
+
 void TServerConnectorBase::UseFields(const Fields& fields)
 {
     m_client.ResetParams();
@@ -178,9 +186,7 @@ bool TServerConnectorBase::GetConfigVal(const QString& key, QString& value)
     if (IsNull(key))
         return false;
     value.clear();
-    BeginCommand("GetConfigVal");
-    AddField("id", key);
-    AddPartnerId();
+    UseFields(ConfigFields(key));
     return RunEnvelope("?GetConfigVal", 698, [&](const TXmlNode& e) {
         if (NameIs(e, "configval"))
             value = AttrText(e, "value");

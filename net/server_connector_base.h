@@ -89,6 +89,8 @@ protected:
     // The same as a list: "command" and "zvver", for Put to extend.
     Fields CommandFields(const char* command);
     static void Put(Fields& fields, const char* name, const QString& value, bool isFile = false);
+    // The fields of GetConfigVal for key.
+    Fields ConfigFields(const QString& key);
     // Makes fields the client's only ones.
     void UseFields(const Fields& fields);
     // Sends the client's fields and waits for the reply; true once it came.

@@ -329,8 +329,9 @@ TEST_F(OrderTransmission, RefusalsAmongUploadsGoneAheadKeepTheFileStatesExact)
         for (int i = 0; i < 4; ++i) {
             // Once the first file is in, the server refuses the next upload
             // that reaches it, whichever of those under way that is.
-            if (i == 1)
+            if (i == 1) {
                 ASSERT_TRUE(m_server.Control(*partSize ? "fault=refuse_parts&n=1" : "fault=refuse_files&n=1"));
+            }
             connector.SetNextFile(i < 3 ? names[i + 1] : QString(), i < 3 ? paths[i + 1] : QString());
             bool sent = connector.SendOrderFile("demo", "demo", order, names[i], paths[i], nullptr);
             QString status;
