@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <utility>
 
 namespace zv {
@@ -156,8 +157,16 @@ class TransferGroup {
 public:
     static TransferGroup& ForThread()
     {
-        thread_local TransferGroup group;
-        return group;
+        // Kept under a thread key, not in a thread_local object: one with a
+        // destructor would pin the library in memory, and the launcher
+        // unloads it to swap in an update.
+        static ThreadKey key;
+        auto* group = static_cast<TransferGroup*>(pthread_getspecific(key.key));
+        if (!group) {
+            group = new TransferGroup;
+            pthread_setspecific(key.key, group);
+        }
+        return *group;
     }
     ~TransferGroup()
     {
@@ -193,6 +202,18 @@ public:
     void Drive(const std::function<bool()>& enough);
 
 private:
+    struct ThreadKey {
+        pthread_key_t key;
+        ThreadKey() { pthread_key_create(&key, [](void* group) { delete static_cast<TransferGroup*>(group); }); }
+        // At unload: the unloading thread's group goes; threads still running
+        // keep theirs without a destructor to call.
+        ~ThreadKey()
+        {
+            delete static_cast<TransferGroup*>(pthread_getspecific(key));
+            pthread_key_delete(key);
+        }
+    };
+
     TransferGroup() { GlobalInit(); }
     // Hands each ended transfer its result.
     void Collect()
