@@ -42,6 +42,12 @@ protected:
 using InitializeAppFn = std::int32_t (*)(CAppHost* app, QString* newLibraryPath);
 inline constexpr char kInitializeAppSymbol[] = "InitializeApp";
 
+// The application object's signal, emitted when a later start of the
+// program announces itself: its arguments (program name first) and the
+// folder it was started in. The library connects to it by this name; an
+// application object without it (a test's) simply never asks.
+inline constexpr char kSecondInstanceSignal[] = "2secondInstanceAnnounced(QStringList,QString)";
+
 // Set in the environment by the launcher when the library is not to offer a
 // program update again in this start (an installed update did not load, or
 // several were installed already).

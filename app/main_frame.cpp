@@ -21,8 +21,12 @@
 #include "xml/xml_node.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalBlocker>
 #include <QWindow>
 #include <QDesktopServices>
 #include <QDockWidget>
@@ -35,6 +39,8 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <utility>
 
 // The bundled icons live in a static library: register them explicitly.
 static void InitIcons()
@@ -322,10 +328,54 @@ void TMainFrame::InitialUpdate(const TViewStart& start)
 
 void TMainFrame::OpenFirstFolder(const QString& requested)
 {
+    if (QFileInfo(requested).isFile()) {
+        OpenFolder(requested);
+        return;
+    }
     const TPlaceSources places = SystemPlaceSources();
-    const QString folder = FirstFolder(requested, Settings().LastFolder(), places.pictures, places.home);
-    if (!m_tree->SetCurrentFolder(folder))
-        m_controller->ShowFolder(folder);
+    OpenFolder(FirstFolder(requested, Settings().LastFolder(), places.pictures, places.home));
+}
+
+void TMainFrame::OpenFolder(const QString& folderOrPhoto)
+{
+    const QFileInfo info(folderOrPhoto);
+    const bool photo = info.isFile();
+    const QString folder = QDir::cleanPath(photo ? info.absolutePath() : info.absoluteFilePath());
+    {
+        // The tree only follows; the grid is filled once, below, also when
+        // the folder was shown already (its photo may be new).
+        const QSignalBlocker quiet(m_tree);
+        m_tree->SetCurrentFolder(folder);
+    }
+    m_controller->ShowFolder(folder, photo ? QDir::cleanPath(info.absoluteFilePath()) : QString());
+    Settings().SetLastFolder(folder);
+    UpdateCommandUI();
+}
+
+void TMainFrame::OpenRequested(const QStringList& arguments, const QString& workingFolder)
+{
+    const QString requested = TCommandLineInfo::Parse(arguments).folder;
+    if (requested.isEmpty())
+        return;
+    const QString path = QDir(workingFolder).absoluteFilePath(requested);
+    // Nothing there: the window only comes to the front, showing what it showed.
+    if (!QFileInfo::exists(path))
+        return;
+    m_requested = path;
+    openRequestedWhenFree();
+}
+
+void TMainFrame::openRequestedWhenFree()
+{
+    if (m_requested.isEmpty())
+        return;
+    // A dialog over the window (the colour dialog, the order wizard) may hold
+    // photos of the folder shown, which a new folder deletes.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(250, this, &TMainFrame::openRequestedWhenFree);
+        return;
+    }
+    OpenFolder(std::exchange(m_requested, QString()));
 }
 
 void TMainFrame::mediumRemoved(const QString& name)

@@ -54,9 +54,13 @@ public:
     void InitialUpdate(const TViewStart& start);
 
     // The folder view's first folder (see FirstFolder): requested (from the
-    // command line, may be empty), else the last one shown, else "Obrazy",
-    // else the home folder; chosen in the folder tree.
+    // command line, may be empty; a photo's folder with the photo selected),
+    // else the last one shown, else "Obrazy", else the home folder; chosen in
+    // the folder tree.
     void OpenFirstFolder(const QString& requested);
+    // The folder view shows the folder, or a photo's folder with the photo
+    // selected, the tree following; the order is not touched.
+    void OpenFolder(const QString& folderOrPhoto);
 
     // "Zelvio [Nowy użytkownik]" without a login, "Zelvio [Użytkownik: <login>]" with one.
     void UpdateTitle(const QString& login);
@@ -80,6 +84,12 @@ public:
     // maximises it as it would any window (title bar on the screen).
     void setVisible(bool visible) override;
 
+public slots:
+    // A later start of the program ("Open with" in a file manager): what its
+    // --folder names, relative to the folder it was started in, opens as with
+    // OpenFolder; while a dialog is open over the window, once it has closed.
+    void OpenRequested(const QStringList& arguments, const QString& workingFolder);
+
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -95,6 +105,7 @@ private:
     void storeWindowState();
     void offerSavedOrder();
     void mediumRemoved(const QString& name);
+    void openRequestedWhenFree();
 
     TZelvioDoc* m_doc = nullptr;
     std::unique_ptr<TZelvioDoc> m_ownDoc;
@@ -115,6 +126,8 @@ private:
     bool m_placed = false;
     bool m_firstRun = false;
     bool m_stateStored = false;
+    // What a later start asked to open, waiting for a dialog to close.
+    QString m_requested;
 };
 
 } // namespace zv

@@ -95,11 +95,11 @@ void TOrderViewsController::SyncSelection(Source source)
     m_syncing = false;
 }
 
-void TOrderViewsController::ShowFolder(const QString& path)
+void TOrderViewsController::ShowFolder(const QString& path, const QString& selected)
 {
     if (!m_views || !m_views->HasFolderGrid())
         return;
-    m_views->LoadFolder(path);
+    m_views->LoadFolder(path, selected);
     SyncSelection(Source::FolderView);
 }
 

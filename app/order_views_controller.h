@@ -28,8 +28,10 @@ public:
     virtual void ClearFolderSelection() = 0;
     // The format chosen in the folder view's tool bar; -1 without one.
     virtual int ChosenFormat() const = 0;
-    // Loads the folder's photos into the folder grid and selects the first.
-    virtual void LoadFolder(const QString& path) = 0;
+    // Loads the folder's photos into the folder grid and selects the photo
+    // whose path is selected, scrolled into sight (the first one when it is
+    // not among them).
+    virtual void LoadFolder(const QString& path, const QString& selected = QString()) = 0;
 
     // Main view.
     virtual bool HasOrderGrid() const = 0;
@@ -73,8 +75,9 @@ public:
     void SyncSelection(Source source);
 
     // The folder tree chose a folder: the folder grid shows it with its first
-    // photo selected, and the rest of the window follows the selection.
-    void ShowFolder(const QString& path);
+    // photo selected (or the photo named by selected), and the rest of the
+    // window follows the selection.
+    void ShowFolder(const QString& path, const QString& selected = QString());
 
     // Command 32774: each photo selected in the folder grid gets one more
     // print in the folder view's chosen format.

@@ -6,6 +6,7 @@
 #include "net/server_address.h"
 #include "order/zelvio_doc.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 namespace zv {
@@ -58,6 +59,11 @@ bool TZelvioDocTemplate::OpenNewDocument()
     m_dialogFactory->SetParent(m_frame.get());
     m_frame->InitialUpdate(TMainFrame::ReadViewStart());
     m_frame->OpenFirstFolder(m_firstFolder);
+    // "Open with" while the program runs: the launcher hands the later start's
+    // arguments over. Connected by name, as the launcher's classes are not ours.
+    if (QObject* app = QCoreApplication::instance();
+        app && app->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(kSecondInstanceSignal + 1)) >= 0)
+        QObject::connect(app, kSecondInstanceSignal, m_frame.get(), SLOT(OpenRequested(QStringList,QString)));
     m_frame->UpdateTitle(m_doc->Login());
     return true;
 }

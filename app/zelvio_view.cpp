@@ -109,6 +109,7 @@ TZelvioView::TZelvioView(TZelvioDoc& doc, TCommandActions& actions, TOrderViewsC
     stack->setContentsMargins(0, 0, 0, 0);
     m_orderGrid = new TThumbsEditor(middle);
     m_orderGrid->setObjectName(QStringLiteral("1000"));
+    m_orderGrid->SetFaceFinder(&m_doc.faceFinder());
     m_orderGrid->viewport()->setAcceptDrops(true);
     m_orderGrid->viewport()->installEventFilter(this);
     stack->addWidget(m_orderGrid);
@@ -211,6 +212,8 @@ void TZelvioView::MakePreview()
     auto* preview = new TThumbPreview(this);
     preview->SetPriceList(&m_doc.priceList());
     preview->KeepPlacementInUserSettings();
+    // Clicking through a folder of large photos never stops the window.
+    preview->SetDecodeOnWorker(true);
     m_preview = preview;
     m_preview->setObjectName(QStringLiteral("1001"));
     // Crops, red eyes and colours are the order photo's: the document makes
@@ -292,6 +295,7 @@ void TZelvioView::SetFolderView(TDirThumbsListView* folderView)
     if (!folderView)
         return;
     TThumbsDir* grid = folderView->Grid();
+    grid->SetFaceFinder(&m_doc.faceFinder());
     connect(grid, &TThumbsCtrl::selectionChanged, this, [this] {
         m_controller.SyncSelection(TOrderViewsController::Source::FolderView);
         m_actions.Update();
@@ -327,7 +331,7 @@ int TZelvioView::ChosenFormat() const
     return m_folderView ? m_folderView->ChosenFormat() : -1;
 }
 
-void TZelvioView::LoadFolder(const QString& path)
+void TZelvioView::LoadFolder(const QString& path, const QString& selected)
 {
     if (!HasFolderGrid())
         return;
@@ -338,8 +342,11 @@ void TZelvioView::LoadFolder(const QString& path)
         ShowInPreview(nullptr);
     grid->StopLoader();
     grid->SetItems(nullptr, true);
-    if (grid->ScanFolder(path) > 0)
-        grid->SetSelected(0, true);
+    if (grid->ScanFolder(path) > 0) {
+        const int index = std::max(0, grid->Items()->IndexOf(selected));
+        grid->SetSelected(index, true);
+        grid->ScrollToShow(index);
+    }
     grid->StartLoader();
 }
 

@@ -68,7 +68,7 @@ public:
     QList<TThumbData*> FolderSelection() const override;
     void ClearFolderSelection() override;
     int ChosenFormat() const override;
-    void LoadFolder(const QString& path) override;
+    void LoadFolder(const QString& path, const QString& selected = QString()) override;
     bool HasOrderGrid() const override { return m_orderGrid != nullptr; }
     bool OrderGridVisible() const override;
     QList<TThumbData*> OrderSelection() const override;

@@ -14,12 +14,13 @@ export VIPS_CONCURRENCY=1
 echo "making inputs: $count 24 MP JPEGs (half with an embedded thumbnail), 2 TIFF, 2 BMP"
 "$bench" make "$work/in" "$count"
 # Today's phones and the web: two of each made from the camera pictures.
-echo "and 2 each of HEIC, PNG and WebP made from them"
+echo "and 2 each of HEIC, PNG, WebP and JPEG XL made from them"
 for n in 1 2; do
   src=$(ls "$work"/in/IMG_*.JPG | sed -n ${n}p)
   convert "$src" "$work/PHONE_$n.png"
   heif-enc -q 85 "$work/PHONE_$n.png" -o "$work/in/PHONE_$n.heic" >/dev/null
   cwebp -quiet -q 85 "$work/PHONE_$n.png" -o "$work/in/WEB_$n.webp"
+  cjxl "$work/PHONE_$n.png" "$work/in/NEW_$n.jxl" -d 1 >/dev/null 2>&1
   mv "$work/PHONE_$n.png" "$work/in/DRAWING_$n.png"
 done
 convert -size 8x8 xc:gray "$work/tiny.jpg"
@@ -43,7 +44,7 @@ files_of() { # kind -> files
     jpg-plain) for f in "$work"/in/IMG_*.JPG; do n=${f##*_}; n=${n%.JPG}; (( n % 2 == 1 )) && echo "$f"; done ;;
     tif) ls "$work"/in/*.tif ;;
     bmp) ls "$work"/in/*.bmp ;;
-    heic | png | webp) ls "$work"/in/*."$1" ;;
+    heic | png | webp | jxl) ls "$work"/in/*."$1" ;;
   esac
 }
 
@@ -55,7 +56,7 @@ for box in 90 180; do
   echo "== thumbnails into ${box}x${box} (ms per image, median of 3 runs for ours) =="
   for r in 1 2 3; do "$bench" thumbs "$work/in" "$box" > "$work/ours.$box.$r"; done
   printf "%-15s %10s %10s %8s\n" kind ours vips ratio
-  for kind in jpg-exifthumb jpg-plain tif bmp heic png webp; do
+  for kind in jpg-exifthumb jpg-plain tif bmp heic png webp jxl; do
     ours=$(cat "$work"/ours.$box.* | awk -v k="$kind" '$2==k{print $3}' | sort -n | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}')
     mapfile -t fl < <(files_of "$kind")
     t=$(best3 vipsthumbnail "${fl[@]}" -s "${box}x${box}" -o "$work/vout/%s.jpg")

@@ -10,23 +10,22 @@ namespace zv {
 TAdvertisementBar::TAdvertisementBar(QWidget* parent, IAccountSource& source) : QWidget(parent), m_source(source)
 {
     setObjectName(QStringLiteral("TAdvertisementBar"));
-    m_browser = new CExplorer(this);
-    m_browser->setObjectName(QStringLiteral("2003"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_browser);
     setFixedHeight(kHeight);
 }
 
-void TAdvertisementBar::showEvent(QShowEvent* event)
+void TAdvertisementBar::paintEvent(QPaintEvent* event)
 {
-    QWidget::showEvent(event);
+    QWidget::paintEvent(event);
     if (m_loaded)
         return;
     m_loaded = true;
-    // Asked for once the window is up: the command must not run (and let
-    // the windows paint) in the middle of Qt showing the window, nor keep
-    // the window from appearing while the server is slow.
+    // Asked for once the window has been painted: the command must not run
+    // (and let the windows paint) in the middle of Qt showing the window,
+    // nor keep the window from appearing while the server is slow; and the
+    // browser starts a whole web engine and makes Qt recreate the window,
+    // which the first look at the program need not wait for.
     QTimer::singleShot(0, this, &TAdvertisementBar::LoadBanner);
 }
 
@@ -38,6 +37,12 @@ void TAdvertisementBar::LoadBanner()
 
 void TAdvertisementBar::Navigate(const QString& address)
 {
+    if (!m_browser) {
+        m_browser = new CExplorer(this);
+        m_browser->setObjectName(QStringLiteral("2003"));
+        layout()->addWidget(m_browser);
+        m_browser->show();
+    }
     SetBrowserNoScroll(true);
     m_browser->Navigate2(address);
 }

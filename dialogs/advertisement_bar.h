@@ -21,17 +21,19 @@ public:
     explicit TAdvertisementBar(QWidget* parent = nullptr, IAccountSource& source = ServerAccountSource());
 
     // Asks the source for the banner's address and loads it. The bar does
-    // this itself once the window it is in has been shown (not inside the
-    // showing), so once per run.
+    // this itself once it has first been painted (not inside the showing),
+    // so once per run.
     void LoadBanner();
-    // Loads an address that is already known.
+    // Loads an address that is already known; the browser is made on first
+    // need.
     void Navigate(const QString& address);
 
+    // Null until the first load.
     CExplorer* Browser() const { return m_browser; }
     QSize sizeHint() const override { return {kWidth, kHeight}; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     IAccountSource& m_source;

@@ -1,8 +1,10 @@
 #include "grids/dir_tree_bar.h"
 
 #include "base/string_table.h"
+#include "photos/thumbs_array.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -18,6 +20,11 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
 namespace zv {
 
 namespace {
@@ -31,17 +38,37 @@ constexpr int kPathRole = Qt::UserRole + 1;
 constexpr int kPlaceholderRole = Qt::UserRole + 2;
 constexpr int kKindRole = Qt::UserRole + 3;
 
-// The sub-folders of a folder by name, as a person sorts them; hidden ones
-// left out like a file manager does.
-QStringList ListSubfolders(const QString &path)
-{
-    QDir dir(path);
-    return dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
-}
+constexpr int kNameBytesRole = Qt::UserRole + 4;
 
-QString Join(const QString &folder, const QString &name)
+// The sub-folders of a folder by name, as a person sorts them; hidden ones
+// left out like a file manager does. Read with the system's own listing, so
+// that names that are not UTF-8 come through as their bytes.
+QList<TSubfolder> ListSubfolders(const QString &path, const QString &standIns)
 {
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+    QList<TSubfolder> folders;
+    const QByteArray folderBytes = QFile::encodeName(QDir::cleanPath(path));
+    DIR *dir = ::opendir(folderBytes.constData());
+    if (!dir)
+        return folders;
+    const QByteArray parent = folderBytes == "/" ? QByteArray() : folderBytes;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith('.'))
+            continue;
+        struct stat st {};
+        // Links to folders are folders here too.
+        if (::stat((parent + '/' + name).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        const QString reachable = ReachablePath(folderBytes, name, standIns);
+        if (!reachable.isEmpty())
+            folders.append({QFileInfo(reachable).fileName(), reachable, name});
+    }
+    ::closedir(dir);
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(folders.begin(), folders.end(),
+              [&](const TSubfolder &a, const TSubfolder &b) { return collator.compare(a.name, b.name) < 0; });
+    return folders;
 }
 
 QIcon PlaceIcon(TPlace::Kind kind)
@@ -64,7 +91,8 @@ QIcon PlaceIcon(TPlace::Kind kind)
 
 } // namespace
 
-TDirTreeBar::TDirTreeBar(QWidget *parent) : QDockWidget(LoadString(kTitle), parent), m_source(SystemPlaceSources)
+TDirTreeBar::TDirTreeBar(QWidget *parent)
+    : QDockWidget(LoadString(kTitle), parent), m_source(SystemPlaceSources), m_standIns(DefaultStandInFolder())
 {
     setObjectName(QStringLiteral("123"));
     setAllowedAreas(Qt::AllDockWidgetAreas);
@@ -125,10 +153,11 @@ QList<TPlace> TDirTreeBar::Places() const
     return m_places;
 }
 
-QStandardItem *TDirTreeBar::MakeFolderItem(const QString &name, const QString &path) const
+QStandardItem *TDirTreeBar::MakeFolderItem(const TSubfolder &folder) const
 {
-    auto *item = new QStandardItem(QApplication::style()->standardIcon(QStyle::SP_DirIcon), name);
-    item->setData(path, kPathRole);
+    auto *item = new QStandardItem(QApplication::style()->standardIcon(QStyle::SP_DirIcon), folder.name);
+    item->setData(folder.path, kPathRole);
+    item->setData(folder.bytes, kNameBytesRole);
     item->setEditable(false);
     // Whether it has sub-folders is found out when it is opened: reading
     // every folder shown to draw its arrow would cost a listing each.
@@ -142,7 +171,7 @@ QStandardItem *TDirTreeBar::MakeFolderItem(const QString &name, const QString &p
 
 QStandardItem *TDirTreeBar::MakePlaceItem(const TPlace &place) const
 {
-    QStandardItem *item = MakeFolderItem(place.name, place.path);
+    QStandardItem *item = MakeFolderItem({place.name, place.path, {}});
     item->setIcon(PlaceIcon(place.kind));
     item->setData(int(place.kind), kKindRole);
     item->setToolTip(place.path);
@@ -159,7 +188,12 @@ void TDirTreeBar::RefreshPlaces()
     const QList<TPlace> places = ListPlaces(m_source());
     if (places == m_places)
         return;
-    const QString current = CurrentFolder();
+    // The place the current folder lies under (a stand-in's path does not
+    // say it).
+    QModelIndex top = m_tree->currentIndex();
+    while (top.isValid() && top.parent().isValid())
+        top = top.parent();
+    const int currentPlace = top.isValid() ? top.row() : -1;
     QString goneName;
     QString gonePath;
     // Rows of places still there stay as they are, with their open branches.
@@ -167,8 +201,7 @@ void TDirTreeBar::RefreshPlaces()
         const TPlace &old = m_places.at(row);
         if (places.contains(old))
             continue;
-        if (!current.isEmpty() && old.kind == TPlace::Kind::Medium &&
-            (current == old.path || current.startsWith(Join(old.path, QString())))) {
+        if (row == currentPlace && old.kind == TPlace::Kind::Medium) {
             goneName = old.name;
             gonePath = old.path;
         }
@@ -192,14 +225,13 @@ void TDirTreeBar::RefreshPlaces()
     }
 }
 
-void TDirTreeBar::Fill(QStandardItem *item, const QStringList &names)
+void TDirTreeBar::Fill(QStandardItem *item, const QList<TSubfolder> &folders)
 {
     if (!HasPlaceholder(item))
         return;
-    const QString folder = item->data(kPathRole).toString();
     QList<QStandardItem *> children;
-    for (const QString &name : names)
-        children.append(MakeFolderItem(name, Join(folder, name)));
+    for (const TSubfolder &folder : folders)
+        children.append(MakeFolderItem(folder));
     item->removeRow(0);
     for (QStandardItem *child : children)
         item->appendRow(child);
@@ -208,7 +240,7 @@ void TDirTreeBar::Fill(QStandardItem *item, const QStringList &names)
 void TDirTreeBar::FillNow(QStandardItem *item)
 {
     if (HasPlaceholder(item))
-        Fill(item, ListSubfolders(item->data(kPathRole).toString()));
+        Fill(item, ListSubfolders(item->data(kPathRole).toString(), m_standIns));
 }
 
 void TDirTreeBar::Expanded(const QModelIndex &index)
@@ -221,15 +253,15 @@ void TDirTreeBar::Expanded(const QModelIndex &index)
         return;
     // A slow card or a network folder must not stop the window.
     BranchRequested(path);
-    auto *watcher = new QFutureWatcher<QStringList>(this);
+    auto *watcher = new QFutureWatcher<QList<TSubfolder>>(this);
     const QPersistentModelIndex target(index);
-    connect(watcher, &QFutureWatcher<QStringList>::finished, this, [this, watcher, target, path] {
+    connect(watcher, &QFutureWatcher<QList<TSubfolder>>::finished, this, [this, watcher, target, path] {
         watcher->deleteLater();
         if (target.isValid())
             Fill(m_model->itemFromIndex(target), watcher->result());
         BranchLoaded(path);
     });
-    watcher->setFuture(QtConcurrent::run(ListSubfolders, path));
+    watcher->setFuture(QtConcurrent::run(ListSubfolders, path, m_standIns));
 }
 
 bool TDirTreeBar::SetCurrentFolder(const QString &path)
@@ -237,29 +269,38 @@ bool TDirTreeBar::SetCurrentFolder(const QString &path)
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isDir())
         return false;
-    const QString folder = QDir::cleanPath(info.absoluteFilePath());
+    // Walked by the names' bytes: a stand-in lies where its folder does.
+    const QByteArray folder = RealPathBytes(QDir::cleanPath(info.absoluteFilePath()), m_standIns);
     // The place that holds it most closely: a photo in Pictures opens under
     // "Obrazy", not under "Katalog domowy".
     int best = -1;
+    qsizetype bestLength = -1;
     for (int row = 0; row < m_places.size(); ++row) {
-        const QString &root = m_places.at(row).path;
-        if ((folder == root || folder.startsWith(Join(root, QString()))) &&
-            (best < 0 || root.size() > m_places.at(best).path.size()))
+        const QByteArray root = QFile::encodeName(m_places.at(row).path);
+        const QByteArray rootSlash = root.endsWith('/') ? root : root + '/';
+        if ((folder == root || folder.startsWith(rootSlash)) && root.size() > bestLength) {
             best = row;
+            bestLength = root.size();
+        }
     }
     if (best < 0)
         return false;
     QStandardItem *item = m_model->item(best);
-    const QString rest = folder.mid(m_places.at(best).path.size());
-    for (const QString &name : rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    for (const QByteArray &name : folder.mid(bestLength).split('/')) {
+        if (name.isEmpty())
+            continue;
         FillNow(item);
         QStandardItem *next = nullptr;
         for (int row = 0; row < item->rowCount() && !next; ++row)
-            if (item->child(row)->text() == name)
+            if (item->child(row)->data(kNameBytesRole).toByteArray() == name)
                 next = item->child(row);
         if (!next) {
             // A hidden folder, or one made since the branch was read.
-            next = MakeFolderItem(name, Join(item->data(kPathRole).toString(), name));
+            const QByteArray parent = QFile::encodeName(item->data(kPathRole).toString());
+            const QString reachable = ReachablePath(parent, name, m_standIns);
+            if (reachable.isEmpty())
+                return false;
+            next = MakeFolderItem({QFileInfo(reachable).fileName(), reachable, name});
             item->appendRow(next);
         }
         m_tree->expand(item->index());

@@ -6,7 +6,8 @@
 // Choosing a folder emits folderChosen(path). A branch is read in the
 // background when first opened; meanwhile it shows "Ładowanie" (string
 // 32805) with a busy indicator. The places are read again every second, so
-// a card plugged in appears and one pulled out goes.
+// a card plugged in appears and one pulled out goes. A folder whose name is
+// not UTF-8 shows and opens through its stand-in (see ReachablePath).
 
 #include "ui_logic/places.h"
 
@@ -27,6 +28,14 @@ class QTreeView;
 
 namespace zv {
 
+// A sub-folder as the tree shows it: its name as shown, the path Qt reaches
+// it by (a stand-in's for a name that is not UTF-8) and its name's bytes.
+struct TSubfolder {
+    QString name;
+    QString path;
+    QByteArray bytes;
+};
+
 class TDirTreeBar : public QDockWidget {
     Q_OBJECT
 public:
@@ -41,8 +50,12 @@ public:
     // second on its own).
     void RefreshPlaces();
 
+    // Where stand-ins of folder names go; the user's cache by default.
+    void SetStandInFolder(const QString &folder) { m_standIns = folder; }
+
     // Selects and shows a folder below the place that holds it (emits
-    // folderChosen when it changes). False when it is no folder.
+    // folderChosen when it changes); a stand-in is shown where the folder it
+    // stands for lies. False when it is no folder.
     bool SetCurrentFolder(const QString &path);
     QString CurrentFolder() const;
     QTreeView *Tree() const { return m_tree; }
@@ -56,10 +69,10 @@ signals:
     void mediumRemoved(const QString &name, const QString &path);
 
 private:
-    QStandardItem *MakeFolderItem(const QString &name, const QString &path) const;
+    QStandardItem *MakeFolderItem(const TSubfolder &folder) const;
     QStandardItem *MakePlaceItem(const TPlace &place) const;
     static bool HasPlaceholder(const QStandardItem *item);
-    void Fill(QStandardItem *item, const QStringList &names);
+    void Fill(QStandardItem *item, const QList<TSubfolder> &folders);
     void FillNow(QStandardItem *item);
     void Expanded(const QModelIndex &index);
     void BranchRequested(const QString &path);
@@ -74,6 +87,7 @@ private:
     QProgressBar *m_busyBar = nullptr;
     QTimer *m_poll = nullptr;
     QSet<QString> m_pending;
+    QString m_standIns;
     bool m_quiet = false;
 };
 

@@ -149,6 +149,11 @@ void TThumbsCtrl::StopLoader()
     m_loader->Stop();
 }
 
+void TThumbsCtrl::SetFaceFinder(TFaceFinder *finder)
+{
+    m_loader->SetFaceFinder(finder);
+}
+
 void TThumbsCtrl::ResetLoader()
 {
     m_loader->Reset();

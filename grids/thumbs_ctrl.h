@@ -48,6 +48,7 @@
 
 namespace zv {
 
+class TFaceFinder;
 class TThumbData;
 class TThumbLoader;
 class TThumbsArray;
@@ -64,6 +65,8 @@ public:
 
     void SelectAll(bool select);
     void SetSelected(int index, bool selected);
+    // Scrolls so that the item's row is in sight.
+    void ScrollToShow(int index);
     bool HasSelection() const { return !m_selection.IsEmpty(); }
     QList<int> SelectedIndexes() const { return m_selection.Indexes(); }
     QList<TThumbData *> SelectedPhotos() const;
@@ -71,6 +74,8 @@ public:
     void InvalidateItem(int index);
     void StartLoader();
     void StopLoader();
+    // The loader hands the finder the decodes of files it waits for.
+    void SetFaceFinder(TFaceFinder *finder);
 
     // Sizes; lays the grid out again.
     void SetMetrics(const TGridMetrics &metrics);
@@ -136,7 +141,6 @@ private:
     void PaintCell(QPainter &painter, int index, const QRect &cell);
     const Label &LabelOf(int index, const TThumbData &item);
     void EnsureBackground();
-    void ScrollToShow(int index);
     void UpdateBand(const QRect &before);
     void CancelBand();
 

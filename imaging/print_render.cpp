@@ -47,7 +47,7 @@ void FitSize(int w, int h, int boxWidth, int boxHeight, int *fittedWidth, int *f
 }
 
 std::unique_ptr<TImage> FitImage(std::unique_ptr<TImage> image, int boxWidth, int boxHeight, bool fastThumbnail,
-                                 int interpolationMode)
+                                 int interpolationMode, std::unique_ptr<TImage> *reduced)
 {
     if (!image)
         return image;
@@ -66,6 +66,8 @@ std::unique_ptr<TImage> FitImage(std::unique_ptr<TImage> image, int boxWidth, in
         ZV_OK)
         return image;
     CopyMetadata(*image, *fitted);
+    if (reduced)
+        *reduced = std::move(thumb);
     return fitted;
 }
 

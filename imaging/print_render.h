@@ -32,9 +32,10 @@ void FitSize(int w, int h, int boxWidth, int boxHeight, int *fittedWidth, int *f
 // The picture scaled to fit the box, its metadata along; with fastThumbnail
 // the module's quick reduced picture is taken first and drawn bicubic,
 // otherwise the picture itself with interpolationMode. The input when
-// scaling fails (no module, empty box).
+// scaling fails (no module, empty box). reduced, when given, receives the
+// quick reduced picture it drew from (none without one).
 std::unique_ptr<TImage> FitImage(std::unique_ptr<TImage> image, int boxWidth, int boxHeight, bool fastThumbnail,
-                                 int interpolationMode);
+                                 int interpolationMode, std::unique_ptr<TImage> *reduced = nullptr);
 
 // The edits burnt into a copy of source: red-eye rectangles (scaled from
 // Width x Height to the source), colour balance, brightness and contrast.

@@ -11,7 +11,11 @@
 namespace zv {
 namespace {
 
-constexpr int kMaxCommandLineBytes = 2047;
+// An announcement: its length (4 bytes, big-endian), then the working folder
+// and the arguments, each ended by a NUL, in UTF-8. Arguments may hold
+// spaces and several photo paths; anything longer than the bound is no
+// announcement of ours.
+constexpr quint32 kMaxAnnouncementBytes = 256 * 1024;
 constexpr int kAnnounceTimeoutMs = 1000;
 
 // One lock and socket per user session: the runtime folder is private to the
@@ -26,11 +30,19 @@ QString runtimeFolder()
     return dir;
 }
 
-QByteArray commandLineOf(const QStringList& arguments)
+QByteArray announcementOf(const QStringList& arguments)
 {
-    QByteArray line = arguments.join(QLatin1Char(' ')).toUtf8();
-    line.truncate(kMaxCommandLineBytes);
-    return line;
+    QByteArray body = QDir::currentPath().toUtf8() + '\0';
+    for (const QString& argument : arguments)
+        body += argument.toUtf8() + '\0';
+    // Too much to say: the running instance still comes to the front.
+    if (quint32(body.size()) > kMaxAnnouncementBytes)
+        body = QDir::currentPath().toUtf8() + '\0';
+    const quint32 length = quint32(body.size());
+    QByteArray message(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        message[i] = char(length >> (24 - 8 * i));
+    return message + body;
 }
 
 } // namespace
@@ -77,25 +89,54 @@ void CSingleInstanceApp::acceptAnnouncements()
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-            if (!socket->canReadLine() && socket->bytesAvailable() <= kMaxCommandLineBytes)
+            if (socket->bytesAvailable() < 4)
                 return;
-            const QString commandLine = QString::fromUtf8(socket->readLine(kMaxCommandLineBytes + 2)).trimmed();
+            const QByteArray head = socket->peek(4);
+            quint32 length = 0;
+            for (int i = 0; i < 4; ++i)
+                length = (length << 8) | quint8(head[i]);
+            if (length > kMaxAnnouncementBytes) {
+                socket->abort();
+                return;
+            }
+            if (socket->bytesAvailable() < qint64(4 + length))
+                return;
+            socket->skip(4);
+            const QByteArray message = socket->read(length);
             socket->disconnectFromServer();
-            OnSecondInstance(0, 0);
-            emit secondInstanceAnnounced(commandLine);
+            announcementArrived(message);
         });
     }
 }
 
+void CSingleInstanceApp::announcementArrived(const QByteArray& message)
+{
+    QList<QByteArray> fields = message.split('\0');
+    // Every field ends with a NUL: the split leaves one empty piece behind.
+    if (fields.size() < 2 || !fields.last().isEmpty())
+        return;
+    fields.removeLast();
+    const QString workingFolder = QString::fromUtf8(fields.takeFirst());
+    QStringList arguments;
+    for (const QByteArray& field : std::as_const(fields))
+        arguments << QString::fromUtf8(field);
+    OnSecondInstance(0, 0);
+    emit secondInstanceAnnounced(arguments, workingFolder);
+}
+
 void CSingleInstanceApp::announceToFirstInstance()
 {
+    const QByteArray message = announcementOf(arguments());
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(kAnnounceTimeoutMs))
         return; // the first instance is still starting or gone: end silently all the same
-    socket.write(commandLineOf(arguments()) + '\n');
+    socket.write(message);
     socket.waitForBytesWritten(kAnnounceTimeoutMs);
-    socket.disconnectFromServer();
+    // Until the first instance has read it: a socket closed at once may drop
+    // what is still in flight.
+    if (socket.state() == QLocalSocket::ConnectedState)
+        socket.waitForDisconnected(kAnnounceTimeoutMs);
 }
 
 } // namespace zv

@@ -11,7 +11,8 @@ namespace zv {
 // session. The first instance holds an advisory lock on a file named after
 // the instance name; the system drops it when the process ends, however it
 // ends, so a crashed first instance never blocks the next start. A later
-// instance forwards its command line over a local socket and is told to end.
+// instance forwards its arguments and working folder over a local socket in
+// the user's runtime folder (only the user can reach it), then ends.
 class CSingleInstanceApp : public QApplication {
     Q_OBJECT
 public:
@@ -24,12 +25,16 @@ public:
     virtual void OnSecondInstance(quintptr wParam, quintptr lParam);
 
 signals:
-    // Emitted with the later instance's command line, after OnSecondInstance.
-    void secondInstanceAnnounced(const QString& commandLine);
+    // Emitted after OnSecondInstance with the later instance's arguments
+    // (its program name first) and the folder it was started in, against
+    // which relative paths among them are meant. The library connects to it
+    // by name (kSecondInstanceSignal).
+    void secondInstanceAnnounced(const QStringList& arguments, const QString& workingFolder);
 
 private:
     void acceptAnnouncements();
     void announceToFirstInstance();
+    void announcementArrived(const QByteArray& message);
 
     QString m_instanceName;
     QString m_socketPath;

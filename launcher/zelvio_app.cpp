@@ -127,8 +127,9 @@ void TZelvioApp::OnSecondInstance(quintptr, quintptr)
     }
     if (!window)
         return;
+    // Back as it was before it was minimised: a maximised window stays so.
     if (window->isMinimized())
-        window->showNormal();
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window->raise();
     window->activateWindow();
 }

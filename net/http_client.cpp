@@ -253,9 +253,7 @@ bool THttpClient::StartFields(const std::vector<Field>& fields)
         m_request = std::move(request);
         return true;
     } catch (const CInternetException& e) {
-        m_outcome.transportError = e.lastError;
-        m_outcome.transportMessage = e.message + QStringLiteral(": ") + QString::fromLatin1(e.responseText);
-        m_outcome.status = int(e.extendedError);
+        NoteTransportFailure(e);
         qWarning().noquote() << m_outcome.transportMessage << "( code" << e.lastError << ")";
         return false;
     }
@@ -275,9 +273,7 @@ bool THttpClient::Finish()
         return true;
     } catch (const CInternetException& e) {
         m_request.reset();
-        m_outcome.transportError = e.lastError;
-        m_outcome.transportMessage = e.message + QStringLiteral(": ") + QString::fromLatin1(e.responseText);
-        m_outcome.status = int(e.extendedError);
+        NoteTransportFailure(e);
         qWarning().noquote() << m_outcome.transportMessage << "( code" << e.lastError << ")";
         return false;
     }
@@ -309,11 +305,16 @@ bool THttpClient::SendHead()
         m_request = std::move(request);
         return true;
     } catch (const CInternetException& e) {
-        m_outcome.transportError = e.lastError;
-        m_outcome.transportMessage = e.message + QStringLiteral(": ") + QString::fromLatin1(e.responseText);
-        m_outcome.status = int(e.extendedError);
+        NoteTransportFailure(e);
         return false;
     }
+}
+
+void THttpClient::NoteTransportFailure(const CInternetException& e)
+{
+    m_outcome.transportError = e.lastError;
+    m_outcome.transportMessage = e.message + QStringLiteral(": ") + QString::fromLatin1(e.responseText);
+    m_outcome.status = int(e.extendedError);
 }
 
 bool THttpClient::ReadReply(QByteArray& text)

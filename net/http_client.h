@@ -102,6 +102,9 @@ protected:
     QMap<QString, QString> m_headers;
     _HttpOutcome m_outcome;
     bool m_finished = false; // Finish ran for the latest request
+
+private:
+    void NoteTransportFailure(const CInternetException& e);
 };
 
 // Adds a mode that packs all plain fields into one small XML file sent as the

@@ -187,9 +187,9 @@ void TZelvioDoc::SetFaceAwareCrop(bool on)
         emit m_events.photoChanged(m_photos.GetAt(i));
 }
 
-void TZelvioDoc::UpdateFaces()
+TFaceFinder& TZelvioDoc::faceFinder()
 {
-    if (m_faceAwareCrop && !m_faceFinder) {
+    if (!m_faceFinder) {
         m_faceFinder = std::make_unique<TFaceFinder>();
         QObject::connect(m_faceFinder.get(), &TFaceFinder::facesFound, m_faceFinder.get(), [this](const QString& path) {
             UpdateFaces();
@@ -197,21 +197,29 @@ void TZelvioDoc::UpdateFaces()
                 emit m_events.photoChanged(photo);
         });
     }
-    for (int i = 0; i < m_photos.GetSize(); ++i) {
-        TThumbData* photo = m_photos.GetAt(i);
-        if (!m_faceAwareCrop) {
-            if (photo->Edits)
-                photo->Edits->Faces.reset();
-            continue;
-        }
-        if (photo->Edits && photo->Edits->Faces)
-            continue;
-        // The user's file: WorkPath names a prepared copy while sending.
-        if (std::optional<QList<TRect>> faces = m_faceFinder->Cached(photo->Path))
-            photo->GetEdits()->Faces = std::make_shared<const QList<TRect>>(std::move(*faces));
-        else
-            m_faceFinder->Request(photo->Path);
+    return *m_faceFinder;
+}
+
+void TZelvioDoc::UpdateFaces()
+{
+    for (int i = 0; i < m_photos.GetSize(); ++i)
+        UpdateFacesOf(*m_photos.GetAt(i));
+}
+
+void TZelvioDoc::UpdateFacesOf(TThumbData& photo)
+{
+    if (!m_faceAwareCrop) {
+        if (photo.Edits)
+            photo.Edits->Faces.reset();
+        return;
     }
+    if (photo.Edits && photo.Edits->Faces)
+        return;
+    // The user's file: WorkPath names a prepared copy while sending.
+    if (std::optional<QList<TRect>> faces = faceFinder().Cached(photo.Path))
+        photo.GetEdits()->Faces = std::make_shared<const QList<TRect>>(std::move(*faces));
+    else
+        faceFinder().Request(photo.Path);
 }
 
 void TZelvioDoc::SettleFaces()
@@ -219,7 +227,7 @@ void TZelvioDoc::SettleFaces()
     if (!m_faceAwareCrop)
         return;
     UpdateFaces();
-    m_faceFinder->WaitIdle();
+    faceFinder().WaitIdle();
     UpdateFaces();
 }
 
@@ -276,6 +284,9 @@ bool TZelvioDoc::SetQuantity(const QString& path, int format, int quantity)
         if (index < 0)
             return false;
         photo = m_photos.GetAt(index);
+        // Asked for before a grid shows it, so that its loader's decode
+        // serves the finder.
+        UpdateFacesOf(*photo);
         emit m_events.photoAdded(index);
     }
     photo->SetQuantity(format, quantity);

@@ -132,6 +132,9 @@ public:
     // Waits, windows alive, until every photo of the order has its faces
     // (the dispatch, so that a print never depends on the finder's pace).
     void SettleFaces();
+    // Finds the faces of the order's photos; the grids' loaders hand it
+    // their small decodes. Made on first need.
+    TFaceFinder& faceFinder();
 
     // The order.
     TThumbsArray& photos() { return m_photos; }
@@ -189,6 +192,8 @@ public:
     void ResetEdits(TThumbData& photo) override;
 
 private:
+    // UpdateFaces for one photo of the order.
+    void UpdateFacesOf(TThumbData& photo);
     // The order file's document for the order's photos; photos that cannot
     // be written are named in errors.
     std::unique_ptr<TXmlNode> OrderDocument(QString& errors);

@@ -10,6 +10,8 @@
 #include <QMetaObject>
 #include <QPainter>
 
+#include <algorithm>
+
 #ifdef __linux__
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -20,10 +22,12 @@ namespace zv {
 
 namespace {
 
-// The thumbnail loader's reduced decode for detection: an eighth of the
-// picture, never below what the detector looks at.
-constexpr int kDetectDivisor = 8;
-constexpr int kMinDetectSide = 480;
+// A photo that joins the order is usually shown by the order grid at once:
+// its loader gets this long to say it will decode the file (Wants)...
+constexpr std::chrono::milliseconds kLoaderFirst{300};
+// ...and then this long to hand the decode over, a grid's worth of
+// thumbnails; after that (the loader moved on) the finder decodes itself.
+constexpr std::chrono::milliseconds kLoaderWait{2000};
 
 } // namespace
 
@@ -36,6 +40,22 @@ QString ThumbKey(const QString &path)
         .arg(info.lastModified().toMSecsSinceEpoch());
 }
 
+QImage FaceSearchPicture(const TImage &reduced, int fullWidth, int fullHeight)
+{
+    const int w = reduced.Width(), h = reduced.Height();
+    const QSize wanted = FaceSearchSize(fullWidth, fullHeight);
+    // On less the smallest faces that matter drop below the cascades' window.
+    if (w <= 0 || h <= 0 || std::min(w, h) + 1 < std::min(wanted.width(), wanted.height()))
+        return {};
+    QImage picture(w, h, QImage::Format_RGB32);
+    {
+        QPainter painter(&picture);
+        if (!reduced.Draw(painter, picture.rect(), ZV_INTERPOLATION_LOW_QUALITY))
+            return {};
+    }
+    return FaceSearchPicture(picture);
+}
+
 QList<TRect> DetectFacesInFile(const QString &path)
 {
     std::unique_ptr<TImage> image = TImage::FromFile(path);
@@ -44,19 +64,10 @@ QList<TRect> DetectFacesInFile(const QString &path)
     const int w = image->Width(), h = image->Height();
     if (w <= 0 || h <= 0)
         return {};
-    const double divisor = std::min<double>(kDetectDivisor, double(std::max(w, h)) / kMinDetectSide);
-    const int bw = std::max(1, int(w / std::max(1.0, divisor)));
-    const int bh = std::max(1, int(h / std::max(1.0, divisor)));
-    std::unique_ptr<TImage> small = image->Thumbnail(bw, bh);
-    const TImage &drawn = small ? *small : *image;
-    QImage picture(drawn.Width(), drawn.Height(), QImage::Format_RGB32);
-    picture.fill(Qt::black);
-    {
-        QPainter painter(&picture);
-        if (!drawn.Draw(painter, picture.rect(), ZV_INTERPOLATION_LOW_QUALITY))
-            return {};
-    }
-    return FindFaces(picture, w, h);
+    const QSize size = FaceSearchSize(w, h);
+    const std::unique_ptr<TImage> small = image->Thumbnail(size.width(), size.height());
+    const QImage picture = FaceSearchPicture(small ? *small : *image, w, h);
+    return picture.isNull() ? QList<TRect>() : FindFaces(picture, w, h);
 }
 
 TFaceFinder::TFaceFinder(QObject *parent) : QObject(parent) {}
@@ -79,12 +90,44 @@ void TFaceFinder::Request(const QString &path)
         return;
     {
         std::lock_guard lock(m_mutex);
-        if (m_cache.contains(ThumbKey(path)) || m_jobs.end() != std::find(m_jobs.begin(), m_jobs.end(), path))
+        if (m_cache.contains(ThumbKey(path)) ||
+            std::any_of(m_jobs.begin(), m_jobs.end(), [&](const Job &job) { return job.path == path; }))
             return;
-        m_jobs.push_back(path);
+        m_jobs.push_back(Job{path, {}, 0, 0, Clock::now() + kLoaderFirst});
     }
     if (!m_thread.joinable())
         m_thread = std::thread([this] { Run(); });
+    m_wake.notify_all();
+}
+
+bool TFaceFinder::Wants(const QString &path)
+{
+    std::lock_guard lock(m_mutex);
+    for (Job &job : m_jobs) {
+        if (job.path == path && job.picture.isNull()) {
+            job.decodeAfter = std::max(job.decodeAfter, Clock::now() + kLoaderWait);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TFaceFinder::Offer(const QString &path, QImage picture, int fullWidth, int fullHeight)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const Job &job) { return job.path == path; });
+        if (it == m_jobs.end())
+            return;
+        if (picture.isNull()) {
+            // Its decode was too small to search: no use waiting for another.
+            it->decodeAfter = Clock::now();
+        } else {
+            it->picture = std::move(picture);
+            it->width = fullWidth;
+            it->height = fullHeight;
+        }
+    }
     m_wake.notify_all();
 }
 
@@ -104,9 +147,22 @@ bool TFaceFinder::IsIdle() const
     return m_jobs.empty() && !m_busy;
 }
 
+int TFaceFinder::OwnDecodes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_ownDecodes;
+}
+
 void TFaceFinder::WaitIdle()
 {
+    {
+        std::lock_guard lock(m_mutex);
+        m_urgent = true;
+    }
+    m_wake.notify_all();
     PumpEventsUntil([this] { return IsIdle(); });
+    std::lock_guard lock(m_mutex);
+    m_urgent = false;
 }
 
 void TFaceFinder::Run()
@@ -116,24 +172,48 @@ void TFaceFinder::Run()
     setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 5);
 #endif
     for (;;) {
-        QString path;
+        Job job;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_quit || !m_jobs.empty(); });
-            if (m_quit)
-                return;
-            path = m_jobs.front();
-            m_jobs.pop_front();
-            m_busy = true;
+            for (;;) {
+                if (m_quit)
+                    return;
+                // A loader's picture first; a file of its own once no loader is coming.
+                auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [](const Job &j) { return !j.picture.isNull(); });
+                const Clock::time_point now = Clock::now();
+                if (it == m_jobs.end())
+                    it = std::find_if(m_jobs.begin(), m_jobs.end(),
+                                      [&](const Job &j) { return m_urgent || j.decodeAfter <= now; });
+                if (it != m_jobs.end()) {
+                    job = std::move(*it);
+                    m_jobs.erase(it);
+                    m_busy = true;
+                    if (job.picture.isNull())
+                        ++m_ownDecodes;
+                    break;
+                }
+                if (m_jobs.empty()) {
+                    m_wake.wait(lock);
+                } else {
+                    const auto first = std::min_element(m_jobs.begin(), m_jobs.end(), [](const Job &a, const Job &b) {
+                        return a.decodeAfter < b.decodeAfter;
+                    });
+                    m_wake.wait_until(lock, first->decodeAfter);
+                }
+            }
         }
-        const QString key = ThumbKey(path);
-        QList<TRect> faces = DetectFacesInFile(path);
+        const QString key = ThumbKey(job.path);
+        QList<TRect> faces = job.picture.isNull() ? DetectFacesInFile(job.path)
+                                                  : FindFaces(job.picture, job.width, job.height);
         {
             std::lock_guard lock(m_mutex);
             m_cache.insert(key, std::move(faces));
             m_busy = false;
         }
-        QMetaObject::invokeMethod(this, [this, path] { emit facesFound(path); }, Qt::QueuedConnection);
+        // Emitted from here, it reaches the window thread's receivers queued;
+        // a posted lambda would be freed by whichever thread drops it last,
+        // through Qt's own counting, which the thread checks cannot see.
+        emit facesFound(job.path);
     }
 }
 

@@ -388,6 +388,20 @@ QSize TThumbData::ImageSize() const
     return Image ? QSize(Image->Width(), Image->Height()) : QSize(0, 0);
 }
 
+QImage TThumbData::DisplayImage() const
+{
+    std::lock_guard lock(m_imageGuard);
+    if (!Ready || !Loaded || !Image)
+        return QImage();
+    QImage picture(Image->Width(), Image->Height(), QImage::Format_RGB32);
+    if (picture.isNull())
+        return picture;
+    QPainter painter(&picture);
+    if (!Image->Draw(painter, picture.rect(), ZV_INTERPOLATION_LOW_QUALITY))
+        return QImage();
+    return picture;
+}
+
 std::shared_ptr<const TImage> TThumbData::GetSourceImage()
 {
     if (SourceImage)

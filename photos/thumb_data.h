@@ -5,6 +5,7 @@
 #include "photos/thumb_render.h"
 #include "records/edit_info.h"
 
+#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -122,6 +123,8 @@ public:
     void RefreshImage();
     // Size of the display image (0 x 0 without one).
     QSize ImageSize() const;
+    // A copy of the display image as drawn (null without one).
+    QImage DisplayImage() const;
 
     // 0 undetermined, 1 good, 2 medium, 3 poor, from the picture's size and
     // the format's size in millimetres.

@@ -1,6 +1,7 @@
 #include "photos/thumb_loader.h"
 
 #include "base/event_pump.h"
+#include "photos/face_finder.h"
 #include "photos/thumb_render.h"
 #include "photos/thumbs_array.h"
 
@@ -29,7 +30,18 @@ void LowerThisThreadsPriority()
 
 } // namespace
 
-TThumbLoader::TThumbLoader(QObject *parent) : QObject(parent) {}
+TThumbLoader::TThumbLoader(QObject *parent, int workers)
+    : QObject(parent), m_workers(workers > 0 ? workers : DefaultWorkers())
+{
+}
+
+int TThumbLoader::DefaultWorkers()
+{
+    const int cores = int(std::thread::hardware_concurrency());
+    if (cores <= 1)
+        return 1;
+    return cores > 2 ? cores - 1 : cores;
+}
 
 TThumbLoader::~TThumbLoader()
 {
@@ -39,9 +51,10 @@ TThumbLoader::~TThumbLoader()
         m_quit = true;
     }
     m_wake.notify_all();
-    // No pumping here: the object is half gone. At most one decode is waited for.
-    if (m_thread.joinable())
-        m_thread.join();
+    // No pumping here: the object is half gone. At most one decode per
+    // worker is waited for.
+    for (std::thread &thread : m_threads)
+        thread.join();
 }
 
 void TThumbLoader::Start(TThumbsArray *items, const QList<int> &indexes, QSize box)
@@ -56,31 +69,49 @@ void TThumbLoader::Start(TThumbsArray *items, const QList<int> &indexes, QSize b
     if (m_items) {
         for (int index : indexes) {
             const TThumbData *item = m_items->GetAt(index);
-            if (item && !item->Loaded)
+            if (item && !item->Loaded) {
                 jobs.push_back(Job{index, m_generation, box, item->Snapshot()});
+                jobs.back().snapshot.FaceSearch = m_faces && m_faces->Wants(item->WorkPath);
+            }
         }
     }
+    size_t queued = 0, busy = 0;
     {
         std::lock_guard lock(m_mutex);
         // An item being decoded, or decoded and waiting to be applied, is not
         // decoded twice when the grid scrolls meanwhile.
         std::erase_if(jobs, [this](const Job &job) {
-            if (m_busy && job.generation == m_busyJob.generation && job.snapshot.Serial == m_busyJob.serial)
-                return true;
-            return std::any_of(m_results.cbegin(), m_results.cend(), [&](const Result &r) {
-                return r.job.generation == job.generation && r.job.snapshot.Serial == job.snapshot.Serial;
-            });
+            const auto same = [&job](uint64_t generation, uint64_t serial) {
+                return generation == job.generation && serial == job.snapshot.Serial;
+            };
+            return std::any_of(m_busy.cbegin(), m_busy.cend(),
+                               [&](const Busy &b) { return same(b.generation, b.serial); }) ||
+                   std::any_of(m_results.cbegin(), m_results.cend(),
+                               [&](const Result &r) { return same(r.job.generation, r.job.snapshot.Serial); });
         });
         m_jobs = std::move(jobs);
-        if (m_jobs.empty() && !m_busy && m_results.empty()) {
+        if (m_jobs.empty() && m_busy.empty() && m_results.empty()) {
             // Nothing to do: still tell the caller, but not from inside Start.
             QMetaObject::invokeMethod(this, &TThumbLoader::idle, Qt::QueuedConnection);
             return;
         }
+        queued = m_jobs.size();
+        busy = m_busy.size();
     }
-    if (!m_thread.joinable())
-        m_thread = std::thread([this] { Run(); });
+    AddWorkers(queued, busy);
     m_wake.notify_all();
+}
+
+void TThumbLoader::AddWorkers(size_t queued, size_t busy)
+{
+    // Workers that are not busy are waiting for work (or about to).
+    while (m_threads.size() < size_t(m_workers) && m_threads.size() < busy + queued)
+        m_threads.emplace_back([this] { Run(); });
+}
+
+void TThumbLoader::SetFaceFinder(TFaceFinder *finder)
+{
+    m_faces = finder;
 }
 
 void TThumbLoader::Stop()
@@ -88,7 +119,7 @@ void TThumbLoader::Stop()
     DropPending();
     PumpEventsUntil([this] {
         std::lock_guard lock(m_mutex);
-        return !m_busy;
+        return m_busy.empty();
     });
     std::lock_guard lock(m_mutex);
     m_results.clear();
@@ -103,7 +134,7 @@ void TThumbLoader::Reset()
 bool TThumbLoader::IsRunning() const
 {
     std::lock_guard lock(m_mutex);
-    return m_busy || !m_jobs.empty() || !m_results.empty();
+    return !m_busy.empty() || !m_jobs.empty() || !m_results.empty();
 }
 
 void TThumbLoader::DropPending()
@@ -126,14 +157,16 @@ void TThumbLoader::Run()
                 return;
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
-            m_busy = true;
-            m_busyJob = {job.generation, job.snapshot.Serial};
+            m_busy.push_back(Busy{job.generation, job.snapshot.Serial});
         }
         TThumbPicture picture = RenderThumbnail(job.snapshot, job.box);
         bool wake = false;
         {
             std::lock_guard lock(m_mutex);
-            m_busy = false;
+            const auto mine = std::find_if(m_busy.begin(), m_busy.end(), [&job](const Busy &b) {
+                return b.generation == job.generation && b.serial == job.snapshot.Serial;
+            });
+            m_busy.erase(mine);
             wake = m_results.empty();
             m_results.push_back(Result{std::move(job), std::move(picture)});
         }
@@ -152,6 +185,10 @@ void TThumbLoader::applyResults()
     }
     for (Result &result : results) {
         const Job &job = result.job;
+        // The file's faces do not go stale with the grid.
+        if (job.snapshot.FaceSearch && m_faces)
+            m_faces->Offer(job.snapshot.WorkPath, std::move(result.picture.FaceSearch), result.picture.Width,
+                           result.picture.Height);
         if (job.generation != m_generation || !m_items)
             continue;
         TThumbData *item = m_items->GetAt(job.index);
@@ -161,17 +198,21 @@ void TThumbLoader::applyResults()
             emit itemLoaded(job.index);
         } else if (!item->Loaded) {
             // Edited or turned while it was decoded: render it again as it is now.
+            size_t queued = 0, busy = 0;
             {
                 std::lock_guard lock(m_mutex);
                 m_jobs.push_back(Job{job.index, m_generation, job.box, item->Snapshot()});
+                queued = m_jobs.size();
+                busy = m_busy.size();
             }
+            AddWorkers(queued, busy);
             m_wake.notify_all();
         }
     }
     bool done = false;
     {
         std::lock_guard lock(m_mutex);
-        done = !m_busy && m_jobs.empty() && m_results.empty();
+        done = m_busy.empty() && m_jobs.empty() && m_results.empty();
     }
     if (done && !results.empty())
         emit idle();

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 
 #include <condition_variable>
@@ -15,34 +16,44 @@
 
 namespace zv {
 
+class TFaceFinder;
 class TThumbsArray;
 
-// Decodes the thumbnails of one collection on its own low-priority thread.
-// The window thread hands it the indexes to load (the visible cells) and a
-// box; for each item not yet loaded it takes a snapshot of what to render
-// (file, box, turn, edits) on the window thread, renders it on the loader
-// thread and installs the finished picture on the window thread. Results
-// that belong to an older collection (Reset) or to older edits are dropped.
-// Window thread only.
+// Decodes the thumbnails of one collection on low-priority worker threads.
+// The window thread hands it the indexes to load (the visible cells, nearest
+// first) and a box; for each item not yet loaded it takes a snapshot of what
+// to render (file, box, turn, edits) on the window thread, renders it on a
+// worker and installs the finished picture, fitted to the box and ready to
+// draw, on the window thread. Workers take the items in the order given;
+// they finish in any order. Results that belong to an older collection
+// (Reset) or to older edits are dropped. Window thread only.
 class TThumbLoader final : public QObject {
     Q_OBJECT
 public:
-    explicit TThumbLoader(QObject *parent = nullptr);
+    // workers 0: DefaultWorkers().
+    explicit TThumbLoader(QObject *parent = nullptr, int workers = 0);
     // Stops and waits.
     ~TThumbLoader() override;
+
+    // One worker per core, but one core left to the window when there are
+    // more than two.
+    static int DefaultWorkers();
+    int Workers() const { return m_workers; }
 
     // Loads the items among indexes that are not loaded yet, in that order,
     // fitted to box. While running, the new list replaces what is pending.
     // items must stay alive until Reset, Stop or the loader's end.
     void Start(TThumbsArray *items, const QList<int> &indexes, QSize box);
-    // Asks the thread to stop and waits, keeping the window alive (the event
-    // pump); the item being decoded is finished first. Pending results are
+    // Asks the workers to stop and waits, keeping the window alive (the event
+    // pump); the items being decoded are finished first. Pending results are
     // dropped: nothing is applied after Stop returns.
     void Stop();
     // Stop, and forget the collection: nothing of it is applied any more.
     void Reset();
     // Work is queued, being decoded, or waiting to be applied.
     bool IsRunning() const;
+    // The small decode of a file the finder waits for goes to it as well.
+    void SetFaceFinder(TFaceFinder *finder);
 
 signals:
     // After the picture of the item at index was installed (window thread).
@@ -68,11 +79,15 @@ private:
 
     // Forgets the queue; results still on their way will be dropped.
     void DropPending();
-    // The loader thread.
+    // One worker thread.
     void Run();
+    // Starts workers, up to m_workers, until every queued job has an idle
+    // one.
+    void AddWorkers(size_t queued, size_t busy);
 
     // Window thread.
     TThumbsArray *m_items = nullptr;
+    QPointer<TFaceFinder> m_faces;
     QSize m_box;
     uint64_t m_generation = 0;
 
@@ -84,14 +99,15 @@ private:
     // thread is only woken (a queued call without data), so every hand-over
     // is ordered by the mutex.
     std::vector<Result> m_results;
-    bool m_busy = false;
-    struct {
+    struct Busy {
         uint64_t generation = 0;
         uint64_t serial = 0;
-    } m_busyJob; // the item being decoded, while m_busy
+    };
+    std::vector<Busy> m_busy; // the items being decoded, one per busy worker
     bool m_quit = false;
 
-    std::thread m_thread;
+    const int m_workers;
+    std::vector<std::thread> m_threads; // started on the window thread, joined at the end
 };
 
 } // namespace zv

@@ -1,5 +1,7 @@
 #include "photos/thumb_render.h"
 
+#include "photos/face_finder.h"
+
 namespace zv {
 
 TThumbPicture RenderThumbnail(const TThumbSnapshot &snapshot, QSize box)
@@ -10,8 +12,12 @@ TThumbPicture RenderThumbnail(const TThumbSnapshot &snapshot, QSize box)
         return picture;
     picture.Width = image->Width();
     picture.Height = image->Height();
-    std::unique_ptr<TImage> fitted =
-        FitImage(std::move(image), box.width(), box.height(), snapshot.FastThumbnail, snapshot.InterpolationMode);
+    std::unique_ptr<TImage> reduced;
+    std::unique_ptr<TImage> fitted = FitImage(std::move(image), box.width(), box.height(), snapshot.FastThumbnail,
+                                              snapshot.InterpolationMode, snapshot.FaceSearch ? &reduced : nullptr);
+    // The file's one small decode serves the face finder too.
+    if (reduced)
+        picture.FaceSearch = FaceSearchPicture(*reduced, picture.Width, picture.Height);
     if (snapshot.ApplyEdits && fitted) {
         TRenderParams params = snapshot.Edits;
         params.Width = picture.Width;

@@ -3,6 +3,7 @@
 #include "imaging/image.h"
 #include "imaging/print_render.h"
 
+#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -23,6 +24,7 @@ struct TThumbSnapshot {
     int InterpolationMode = ZV_INTERPOLATION_LOW_QUALITY;
     bool ApplyEdits = false;     // the edits were modified: render them in
     TRenderParams Edits;         // Width and Height are filled in by the decode
+    bool FaceSearch = false;     // a face finder waits for the file: hand it the decode
 };
 
 // A finished picture for the window thread to install into its item.
@@ -31,6 +33,7 @@ struct TThumbPicture {
     std::shared_ptr<const TImage> Source; // unedited and unturned at Image's size; only with edits
     int Width = 0;                        // the file's pixel size
     int Height = 0;
+    QImage FaceSearch; // with the snapshot's FaceSearch: the small decode as the detector takes it
 };
 
 // Decodes the snapshot's file fitted into box, applies its edits and turn.

@@ -132,7 +132,7 @@ QStringList DefaultPictureExtensions()
 {
     return {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tiff"), QStringLiteral("tif"),
             QStringLiteral("bmp"), QStringLiteral("png"),  QStringLiteral("webp"), QStringLiteral("heic"),
-            QStringLiteral("heif"), QStringLiteral("hif"),  QStringLiteral("avif")};
+            QStringLiteral("heif"), QStringLiteral("hif"),  QStringLiteral("avif"), QStringLiteral("jxl")};
 }
 
 QStringList PictureExtensionsFrom(const std::optional<QStringList> &configured)
@@ -160,14 +160,15 @@ bool IsUtf8(const QByteArray &bytes)
     return !decoder.hasError();
 }
 
-// A name Qt cannot keep (its file functions decode names as UTF-8, losing
-// other bytes) is reached through a link with a readable name: the bytes read
-// as code page 1250, as old Windows discs wrote Polish names. The link's
-// folder is named after the folder's bytes, so the same file keeps the same
-// stand-in across runs (an order saved with it opens again). Empty when no
-// link can be made.
-QString StandIn(const QByteArray &folderBytes, const QByteArray &name, const QString &standIns)
+} // namespace
+
+// The link's folder is named after the folder's bytes, so the same entry
+// keeps the same stand-in across runs (an order saved with it opens again).
+QString ReachablePath(const QByteArray &folderBytes, const QByteArray &name, const QString &standIns)
 {
+    const QByteArray parent = folderBytes == "/" ? QByteArray() : folderBytes;
+    if (IsUtf8(name))
+        return QFile::decodeName(parent + '/' + name);
     if (standIns.isEmpty())
         return {};
     const QByteArray key = QCryptographicHash::hash(folderBytes, QCryptographicHash::Sha1).toHex().left(16);
@@ -176,34 +177,62 @@ QString StandIn(const QByteArray &folderBytes, const QByteArray &name, const QSt
         return {};
     const QString link = dir + QLatin1Char('/') + cp1250::decode(name);
     const QByteArray linkBytes = QFile::encodeName(link);
-    const QByteArray target = folderBytes + '/' + name;
+    const QByteArray target = parent + '/' + name;
     char current[4096];
     const ssize_t length = ::readlink(linkBytes.constData(), current, sizeof current);
     if (length >= 0 && QByteArray(current, length) == target)
         return link;
     ::unlink(linkBytes.constData());
-    if (::symlink(target.constData(), linkBytes.constData()) != 0) {
+    const auto madeByAnother = [&] {
+        // The tree's background listing and the folder view may make the
+        // same link at once.
+        if (errno != EEXIST)
+            return false;
+        const ssize_t n = ::readlink(linkBytes.constData(), current, sizeof current);
+        return n >= 0 && QByteArray(current, n) == target;
+    };
+    if (::symlink(target.constData(), linkBytes.constData()) != 0 && !madeByAnother()) {
         qWarning().noquote() << "folder scan: no stand-in for" << cp1250::decode(target) << "-" << strerror(errno);
         return {};
     }
     return link;
 }
 
-} // namespace
+QByteArray RealPathBytes(const QString &path, const QString &standIns)
+{
+    QByteArray bytes = QFile::encodeName(QDir::cleanPath(path));
+    if (standIns.isEmpty())
+        return bytes;
+    const QByteArray root = QFile::encodeName(QDir::cleanPath(standIns)) + '/';
+    // A stand-in's target may pass through the stand-in of its folder; a
+    // bound stops a loop someone made by hand.
+    for (int depth = 0; depth < 64 && bytes.startsWith(root); ++depth) {
+        // <root><key>/<link>[/rest]
+        const qsizetype keyEnd = bytes.indexOf('/', root.size());
+        if (keyEnd < 0)
+            break;
+        const qsizetype linkEnd = bytes.indexOf('/', keyEnd + 1);
+        const QByteArray link = bytes.left(linkEnd < 0 ? bytes.size() : linkEnd);
+        char target[4096];
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+        if (length <= 0)
+            break;
+        bytes = QByteArray(target, length) + (linkEnd < 0 ? QByteArray() : bytes.mid(linkEnd));
+    }
+    return bytes;
+}
 
 QStringList ListPictureFiles(const QString &folder, const QStringList &extensions, const QString &standIns)
 {
     QStringList files;
     if (folder.isEmpty())
         return files;
-    QByteArray folderBytes = QFile::encodeName(QDir::cleanPath(folder));
+    const QByteArray folderBytes = QFile::encodeName(QDir::cleanPath(folder));
     // Read with the system's own listing: names that are not UTF-8 must
     // come through as their bytes.
     DIR *dir = ::opendir(folderBytes.constData());
     if (!dir)
         return files;
-    if (folderBytes == "/")
-        folderBytes.clear();
     // Unsorted on purpose: the grid shows the files as the file system lists them.
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
@@ -215,11 +244,7 @@ QStringList ListPictureFiles(const QString &folder, const QStringList &extension
         const QString extension = QString::fromLatin1(name.mid(dot + 1));
         if (!extensions.contains(extension, Qt::CaseInsensitive))
             continue;
-        QString path;
-        if (IsUtf8(name))
-            path = QFile::decodeName(folderBytes + '/' + name);
-        else
-            path = StandIn(folderBytes, name, standIns);
+        const QString path = ReachablePath(folderBytes, name, standIns);
         // Regular files and links to them only: opening a FIFO or a device
         // blocks or reads forever, and a dangling link is no picture.
         if (!path.isEmpty() && QFileInfo(path).isFile())

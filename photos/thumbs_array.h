@@ -57,7 +57,7 @@ private:
 
 // The extensions the folder view lists unless the settings say otherwise:
 // jpg, jpeg, tiff, tif, bmp and those of today's phones and cameras that the
-// imaging module decodes (png, webp, heic, heif, hif, avif).
+// imaging module decodes (png, webp, heic, heif, hif, avif, jxl).
 QStringList DefaultPictureExtensions();
 // The extensions to list for the settings' list (nothing: the defaults):
 // the five of old always, then those the settings name.
@@ -65,11 +65,23 @@ QStringList PictureExtensionsFrom(const std::optional<QStringList> &configured);
 // Where the links for names that are not UTF-8 go (the user's cache).
 QString DefaultStandInFolder();
 
+// Names of files and folders whose bytes are not UTF-8 (copied from an old
+// Windows disc) cannot be kept by Qt, whose file functions decode names as
+// UTF-8. Such an entry is reached through a stand-in: a link in standIns
+// whose name reads the bytes as code page 1250, as those discs wrote Polish
+// names. The path under which Qt reaches entry name (its bytes) of the folder
+// folderBytes: the entry's own for a UTF-8 name, else its stand-in (empty
+// when none can be made). The same entry always gets the same stand-in.
+QString ReachablePath(const QByteArray &folderBytes, const QByteArray &name,
+                      const QString &standIns = DefaultStandInFolder());
+// The bytes of the path a stand-in (or a path inside one) stands for; any
+// other path's own bytes.
+QByteArray RealPathBytes(const QString &path, const QString &standIns = DefaultStandInFolder());
+
 // The picture files of a folder that become photo items, in the order the
 // file system lists them: files (no sub-folders) whose extension, in any
-// case, is one of extensions. A file whose name is not UTF-8 is listed as a
-// link in standIns whose name reads its bytes as code page 1250 (none when
-// standIns is empty or the link cannot be made).
+// case, is one of extensions. A file whose name is not UTF-8 is listed as
+// its stand-in (see ReachablePath; left out when none can be made).
 QStringList ListPictureFiles(const QString &folder, const QStringList &extensions = DefaultPictureExtensions(),
                              const QString &standIns = DefaultStandInFolder());
 

@@ -69,7 +69,8 @@ QSize LabelBoxSize(const QString &text)
     return QSize(metrics.horizontalAdvance(text) + 2 * kInfoPadding + 2, metrics.height() + 2 * kInfoPadding);
 }
 
-TImagePreview::TImagePreview(QWidget *parent) : QWidget(parent)
+TImagePreview::TImagePreview(QWidget *parent)
+    : QWidget(parent), m_decoder(new TPreviewDecoder(this)), m_detailDecoder(new TPreviewDecoder(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(LoadString(kStrPreviewName));
@@ -81,6 +82,9 @@ bool TImagePreview::SetPhoto(TThumbData *item, bool share)
 {
     const bool fit = m_photo ? m_photo->FitToWindow : true;
     const float zoom = m_photo ? m_photo->Zoom : 1.0f;
+    m_decoder->Cancel();
+    m_detailDecoder->Cancel();
+    m_detailAsked = 0.0;
     m_photo.reset();
     m_sourceItem = item;
     m_scaledCache = QImage();
@@ -93,9 +97,67 @@ bool TImagePreview::SetPhoto(TThumbData *item, bool share)
         m_photo->DisplayName = item->DisplayName;
     m_photo->FitToWindow = fit;
     m_photo->Zoom = zoom;
-    m_photo->LoadPreview(SourceBox());
+    if (!m_decodeOnWorker) {
+        m_photo->LoadPreview(SourceBox());
+    } else if (m_photo->OpenPreview()) {
+        TThumbPreviewDataEx *photo = m_photo.get();
+        // The grid's thumbnail, scaled, until the pixels arrive: when it
+        // looks as this photo will (same turn, same edits).
+        const bool sameEdits = share || !item->Edits || !item->Edits->Modified;
+        if (item->Rotation == photo->Rotation && sameEdits)
+            photo->ShowPlaceholder(item->DisplayImage());
+        // Decoded for the picture as it is shown now, not for the whole
+        // screen: a quarter-size JPEG decode often suffices then. A larger
+        // view asks for a larger copy (DisplayFor) and is sharpened when it
+        // arrives.
+        const QSizeF shown = QSizeF(PictureBox().size()) * devicePixelRatioF();
+        int fw = 0, fh = 0;
+        FitSize(photo->Width, photo->Height, int(shown.width()), int(shown.height()), &fw, &fh);
+        const bool given = m_sourceBox.isValid() && !m_sourceBox.isEmpty();
+        const QSize box = !given && fw > 0 && fh > 0 ? QSize(fw, fh) : SourceBox();
+        m_decoder->Request([request = photo->RenderRequest(), box] { return TThumbPreviewDataEx::DecodeReduced(request, box); },
+                           [this, photo](TPreviewPicture picture) {
+                               // The decoder forgets its request when the photo goes.
+                               photo->InstallReduced(std::move(picture));
+                               PictureArrived();
+                           });
+    }
     update();
     return true;
+}
+
+bool TImagePreview::PictureShown() const
+{
+    return m_photo && !m_photo->Pending() && !m_decoder->IsBusy() && !m_detailDecoder->IsBusy();
+}
+
+void TImagePreview::PictureArrived()
+{
+    m_scaledCache = QImage();
+    update();
+    emit pictureDecoded();
+}
+
+const QImage &TImagePreview::DisplayFor(const TViewTransform &t)
+{
+    if (!m_decodeOnWorker)
+        return m_photo->Display(t.Scale());
+    const double scale = t.Scale();
+    if (m_photo->NeedsDetail(scale)) {
+        const double asked = std::min(scale, 1.0);
+        if (!m_detailDecoder->IsBusy() || m_detailAsked < asked * 0.999) {
+            m_detailAsked = asked;
+            TThumbPreviewDataEx *photo = m_photo.get();
+            m_detailDecoder->Request(
+                [request = photo->RenderRequest(), scale] { return TThumbPreviewDataEx::DecodeDetail(request, scale); },
+                [this, photo](TPreviewPicture picture) {
+                    m_detailAsked = 0.0;
+                    photo->InstallDetail(std::move(picture));
+                    PictureArrived();
+                });
+        }
+    }
+    return scale <= m_photo->ReducedScale() * 1.001 ? m_photo->Display(0.0) : m_photo->Shown();
 }
 
 QSize TImagePreview::SourceBox() const
@@ -128,6 +190,8 @@ void TImagePreview::SetZoom(float zoom)
         m_photo->PanX = m_photo->Width / 2;
         m_photo->PanY = m_photo->Height / 2;
         m_photo->DropFullSize();
+        m_detailDecoder->Cancel();
+        m_detailAsked = 0.0;
     } else {
         m_photo->FitToWindow = false;
         m_photo->Zoom = std::min(std::fabs(zoom), kMaxZoom);
@@ -237,7 +301,7 @@ void TImagePreview::resizeEvent(QResizeEvent *event)
 
 void TImagePreview::PaintPicture(QPainter &painter, const TViewTransform &t)
 {
-    const QImage &display = m_photo->Display(t.Scale());
+    const QImage &display = DisplayFor(t);
     if (display.isNull())
         return;
     if (m_photo->FitToWindow) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "preview/preview_decoder.h"
 #include "preview/thumb_preview_data_ex.h"
 #include "ui_logic/view_transform.h"
 
@@ -41,8 +42,15 @@ public:
     TThumbPreviewDataEx *Photo() const { return m_photo.get(); }
     // The item given to SetPhoto (not owned; null when none is shown).
     TThumbData *SourceItem() const { return m_sourceItem; }
-    // The photo has pixels to show.
-    bool HasPicture() const { return m_photo && m_photo->HasPicture(); }
+    // The photo has pixels to show, or they are being decoded.
+    bool HasPicture() const { return m_photo && (m_photo->HasPicture() || m_photo->Pending()); }
+    // The pixels are shown (none are being decoded for the photo or its zoom).
+    bool PictureShown() const;
+    // Pictures are decoded on workers, so that the window never waits for
+    // a large file: the photo shows when its screen-sized decode is ready,
+    // and a zoom beyond it shows the reduced copy scaled until the larger
+    // one is decoded. Off: SetPhoto and zooms decode at once.
+    void SetDecodeOnWorker(bool on) { m_decodeOnWorker = on; }
 
     // Drawn width per picture width when fitting, else the zoom.
     float GetZoom() const;
@@ -61,12 +69,17 @@ public:
     // What the preview says in its middle while it shows no photo.
     void SetEmptyText(const QString &text);
     QString EmptyText() const { return m_emptyText; }
-    // Size the picture is decoded at; by default the screen's.
+    // Size the picture is decoded at; by default the screen's (on a worker,
+    // the picture's as shown).
     void SetSourceBox(QSize box) { m_sourceBox = box; }
 
     // Where the picture is shown now (widget pixels) and how it maps.
     TViewTransform Transform() const;
     QRect PictureBox() const;
+
+signals:
+    // The pixels decoded on a worker arrived and are shown.
+    void pictureDecoded();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -87,6 +100,11 @@ protected:
 private:
     QRect InfoArea(QStringList *texts, QList<QRect> *boxes) const;
     void PaintPicture(QPainter &painter, const TViewTransform &t);
+    // The picture for the transform's scale; with the decode on a worker
+    // the best there is now, and the larger copy asked for.
+    const QImage &DisplayFor(const TViewTransform &t);
+    // Puts newly decoded pixels in place and repaints.
+    void PictureArrived();
 
     int m_margin = 20;
     bool m_showInfo = true;
@@ -97,6 +115,10 @@ private:
     QImage m_shade150;
     QImage m_scaledCache;
     uint64_t m_scaledGeneration = 0;
+    bool m_decodeOnWorker = false;
+    TPreviewDecoder *m_decoder = nullptr;       // the screen-sized picture
+    TPreviewDecoder *m_detailDecoder = nullptr; // a larger one for a zoom
+    double m_detailAsked = 0.0;                  // the scale m_detailDecoder works for
 };
 
 } // namespace zv

@@ -48,13 +48,20 @@ TThumbPreviewDataEx::~TThumbPreviewDataEx() = default;
 
 bool TThumbPreviewDataEx::LoadPreview(QSize sourceBox)
 {
+    return OpenPreview() && InstallReduced(DecodeReduced(RenderRequest(), sourceBox));
+}
+
+bool TThumbPreviewDataEx::OpenPreview()
+{
     m_source.reset();
     m_fullSource.reset();
     m_fullScale = 0.0;
     m_display = QImage();
     m_fullDisplay = QImage();
+    m_pending = false;
     ++m_generation;
-    std::unique_ptr<TImage> image = TImage::FromFile(WorkPath);
+    // The header and metadata only: the pixels are read on first need.
+    const std::unique_ptr<TImage> image = TImage::FromFile(WorkPath);
     Width = image ? image->Width() : 0;
     Height = image ? image->Height() : 0;
     FileSize = uint32_t(std::min<qint64>(QFileInfo(WorkPath).size(), UINT32_MAX));
@@ -62,49 +69,100 @@ bool TThumbPreviewDataEx::LoadPreview(QSize sourceBox)
     PanY = Height / 2;
     Loaded = true;
     Ready = true;
-    if (!image || Width <= 0 || Height <= 0)
-        return false;
-    const int boxW = std::max(sourceBox.width(), 1), boxH = std::max(sourceBox.height(), 1);
-    if (Width > boxW || Height > boxH) {
-        image->ReduceDecode(boxW, boxH);
-        image = zv::FitImage(std::move(image), boxW, boxH, false, ZV_INTERPOLATION_BICUBIC);
-    }
-    m_source = std::move(image);
-    RenderPreview();
-    return HasPicture();
+    m_pending = image && Width > 0 && Height > 0;
+    return m_pending;
 }
 
-QImage TThumbPreviewDataEx::Render(const TImage &source) const
+TThumbPreviewDataEx::TRenderRequest TThumbPreviewDataEx::RenderRequest() const
 {
-    TRenderParams p;
+    TRenderRequest r;
+    r.Path = WorkPath;
+    r.Size = QSize(Width, Height);
+    TRenderParams &p = r.Params;
     p.Width = Width;
     p.Height = Height;
     for (int i = 0; i < GetRedEyeCount(); ++i) {
-        const TRect r = GetRedEyeRect(i);
-        p.RedEyeRects.append(ZvRect{r.left, r.top, r.right, r.bottom});
+        const TRect rect = GetRedEyeRect(i);
+        p.RedEyeRects.append(ZvRect{rect.left, rect.top, rect.right, rect.bottom});
     }
     p.CyanRed = GetCyanRed();
     p.MagentaGreen = GetMagentaGreen();
     p.YellowBlue = GetYellowBlue();
     p.Brightness = GetBrightness();
     p.Contrast = GetContrast();
-    std::unique_ptr<TImage> rendered = zv::RenderEdits(source, source.Width(), source.Height(), p);
-    return rendered ? ToQImage(*rendered) : QImage();
+    r.Edits = Edits ? Edits->Generation : 0;
+    r.Rotation = Rotation;
+    return r;
+}
+
+void TThumbPreviewDataEx::ShowPlaceholder(const QImage &picture)
+{
+    if (!m_pending || picture.isNull())
+        return;
+    m_display = picture;
+    ++m_generation;
+}
+
+TPreviewPicture TThumbPreviewDataEx::DecodeReduced(const TRenderRequest &request, QSize sourceBox)
+{
+    TPreviewPicture picture;
+    std::unique_ptr<TImage> image = TImage::FromFile(request.Path);
+    if (!image || image->Width() <= 0 || image->Height() <= 0)
+        return picture;
+    const int boxW = std::max(sourceBox.width(), 1), boxH = std::max(sourceBox.height(), 1);
+    if (image->Width() > boxW || image->Height() > boxH) {
+        image->ReduceDecode(boxW, boxH);
+        image = zv::FitImage(std::move(image), boxW, boxH, false, ZV_INTERPOLATION_BICUBIC);
+    }
+    picture.Display = Render(*image, request.Params, request.Rotation);
+    picture.Source = std::move(image);
+    picture.Edits = request.Edits;
+    picture.Rotation = request.Rotation;
+    return picture;
+}
+
+QImage TThumbPreviewDataEx::DisplayOf(const TPreviewPicture &picture) const
+{
+    if (!picture.Source)
+        return QImage();
+    const TRenderRequest now = RenderRequest();
+    if (picture.Edits == now.Edits && picture.Rotation == now.Rotation)
+        return picture.Display;
+    return Render(*picture.Source, now.Params, now.Rotation);
+}
+
+bool TThumbPreviewDataEx::InstallReduced(TPreviewPicture picture)
+{
+    m_pending = false;
+    m_display = DisplayOf(picture);
+    m_source = std::move(picture.Source);
+    m_renderedEdits = Edits ? Edits->Generation : 0;
+    ++m_generation;
+    return HasPicture();
+}
+
+QImage TThumbPreviewDataEx::Render(const TImage &source, const TRenderParams &params, int rotation)
+{
+    std::unique_ptr<TImage> rendered = zv::RenderEdits(source, source.Width(), source.Height(), params);
+    return Turned(rendered ? ToQImage(*rendered) : QImage(), rotation);
 }
 
 void TThumbPreviewDataEx::RenderPreview()
 {
     if (!m_source)
         return;
-    m_renderedEdits = Edits ? Edits->Generation : 0;
-    m_display = Turned(Render(*m_source), Rotation);
-    m_fullDisplay = m_fullSource ? Turned(Render(*m_fullSource), Rotation) : QImage();
+    const TRenderRequest now = RenderRequest();
+    m_renderedEdits = now.Edits;
+    m_display = Render(*m_source, now.Params, Rotation);
+    m_fullDisplay = m_fullSource ? Render(*m_fullSource, now.Params, Rotation) : QImage();
     ++m_generation;
 }
 
 void TThumbPreviewDataEx::Turn(int step)
 {
-    if (step < 1 || step > 3 || !HasPicture())
+    // While the pixels are decoded only the turn is kept: they are turned
+    // when they arrive.
+    if (step < 1 || step > 3 || (!HasPicture() && !m_pending))
         return;
     Rotation = (Rotation + 90 * step) % 360;
     const QTransform turn = QTransform().rotate(90 * step);
@@ -119,24 +177,47 @@ double TThumbPreviewDataEx::ReducedScale() const
     return m_source && Width > 0 ? double(m_source->Width()) / Width : 0.0;
 }
 
-const QImage &TThumbPreviewDataEx::Display(double needScale)
+bool TThumbPreviewDataEx::NeedsDetail(double needScale) const
 {
     if (needScale <= ReducedScale() * 1.001 || !m_source || m_source->Width() >= Width)
-        return m_display;
-    if (m_fullDisplay.isNull() || m_fullScale < std::min(needScale, 1.0) * 0.999) {
-        // Decoded only as large as the zoom needs: a JPEG at half or a
-        // quarter of its size decodes several times faster than in full.
-        std::unique_ptr<TImage> detail = TImage::FromFile(WorkPath);
-        if (detail && needScale < 1.0)
-            detail->ReduceDecode(int(std::ceil(Width * needScale)), int(std::ceil(Height * needScale)));
-        QImage rendered = detail ? Turned(Render(*detail), Rotation) : QImage();
-        if (rendered.isNull())
-            return m_fullDisplay.isNull() ? m_display : m_fullDisplay;
-        m_fullScale = double(detail->Width()) / Width;
-        m_fullSource = std::move(detail);
-        m_fullDisplay = std::move(rendered);
-    }
-    return m_fullDisplay;
+        return false;
+    return m_fullDisplay.isNull() || m_fullScale < std::min(needScale, 1.0) * 0.999;
+}
+
+TPreviewPicture TThumbPreviewDataEx::DecodeDetail(const TRenderRequest &request, double needScale)
+{
+    // Decoded only as large as the zoom needs: a JPEG at half or a quarter
+    // of its size decodes several times faster than in full.
+    TPreviewPicture picture;
+    std::unique_ptr<TImage> detail = TImage::FromFile(request.Path);
+    if (!detail)
+        return picture;
+    if (needScale < 1.0)
+        detail->ReduceDecode(int(std::ceil(request.Size.width() * needScale)),
+                             int(std::ceil(request.Size.height() * needScale)));
+    picture.Display = Render(*detail, request.Params, request.Rotation);
+    picture.Source = std::move(detail);
+    picture.Edits = request.Edits;
+    picture.Rotation = request.Rotation;
+    return picture;
+}
+
+void TThumbPreviewDataEx::InstallDetail(TPreviewPicture detail)
+{
+    QImage rendered = DisplayOf(detail);
+    if (rendered.isNull())
+        return;
+    m_fullScale = double(detail.Source->Width()) / Width;
+    m_fullSource = std::move(detail.Source);
+    m_fullDisplay = std::move(rendered);
+    ++m_generation;
+}
+
+const QImage &TThumbPreviewDataEx::Display(double needScale)
+{
+    if (NeedsDetail(needScale))
+        InstallDetail(DecodeDetail(RenderRequest(), needScale));
+    return needScale <= ReducedScale() * 1.001 ? m_display : Shown();
 }
 
 void TThumbPreviewDataEx::DropFullSize()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "photos/thumb_data.h"
+#include "preview/preview_decoder.h"
 
 #include <QImage>
 #include <QSize>
@@ -26,6 +27,28 @@ public:
     // pixels reduced to fit sourceBox, with the edits applied. False (and
     // no picture) when the file is missing or cannot be decoded.
     bool LoadPreview(QSize sourceBox);
+    // LoadPreview in two steps, so that the decode can run on a worker:
+    // OpenPreview reads the header alone (false: the file cannot be
+    // shown); DecodeReduced, given the file and the edits as they are
+    // (RenderRequest), makes the picture anywhere, and InstallReduced takes
+    // it (rendered again should the edits or the turn have changed). Until
+    // then the photo has no picture but is Pending.
+    bool OpenPreview();
+    struct TRenderRequest {
+        QString Path;
+        QSize Size; // the file's pixel size
+        TRenderParams Params;
+        uint64_t Edits = 0;
+        int Rotation = 0;
+    };
+    TRenderRequest RenderRequest() const;
+    static TPreviewPicture DecodeReduced(const TRenderRequest &request, QSize sourceBox);
+    bool InstallReduced(TPreviewPicture picture);
+    // Opened, its pixels still being decoded.
+    bool Pending() const { return m_pending; }
+    // While Pending: a small picture to show scaled until the decoded one
+    // arrives (the grid's thumbnail, drawn as this photo would be).
+    void ShowPlaceholder(const QImage &picture);
     // Re-applies the edits to the reduced copy (and to the full one when it
     // is kept); call after any edit setter.
     void RenderPreview();
@@ -35,6 +58,13 @@ public:
     // holds, a larger one decoded (on first need) at least that large, at
     // most full size. Null without pixels.
     const QImage &Display(double needScale = 0.0);
+    // Display without decoding: the best picture there is now.
+    const QImage &Shown() const { return m_fullDisplay.isNull() ? m_display : m_fullDisplay; }
+    // The zoom needs a larger copy than there is (Display would decode it);
+    // DecodeDetail makes it on any thread, InstallDetail takes it.
+    bool NeedsDetail(double needScale) const;
+    static TPreviewPicture DecodeDetail(const TRenderRequest &request, double needScale);
+    void InstallDetail(TPreviewPicture detail);
     // Screen pixels per picture pixel the reduced copy can show unscaled.
     double ReducedScale() const;
     bool HasPicture() const { return !m_display.isNull(); }
@@ -53,7 +83,10 @@ public:
     bool FitToWindow = true;
 
 private:
-    QImage Render(const TImage &source) const;
+    static QImage Render(const TImage &source, const TRenderParams &params, int rotation);
+    // The picture's display as made by a worker, or rendered now when the
+    // edits or the turn changed meanwhile.
+    QImage DisplayOf(const TPreviewPicture &picture) const;
 
     std::unique_ptr<TImage> m_source;
     std::unique_ptr<TImage> m_fullSource;
@@ -62,6 +95,7 @@ private:
     uint64_t m_generation = 0;
     uint64_t m_renderedEdits = 0;
     double m_fullScale = 0.0; // of m_fullSource against Width
+    bool m_pending = false;
 };
 
 } // namespace zv

@@ -1,6 +1,9 @@
-// Face detection beside the thumbnail, per photo: a 24 MP JPEG with three
-// faces (OpenCV's sample photo, from opencv-doc) is decoded as the grid's
-// loader does, and its faces are found on the 1/8 decode. Prints the median
+// Face detection beside the thumbnail, per photo: two 24 MP JPEGs, one with
+// three faces of OpenCV's sample photo (from opencv-doc) on a plain sky, one
+// that is the sample photo itself (grass, crowd: the detector's costly
+// kind). Each is decoded as the grid's loader does, with and without handing
+// its small decode to face detection, and its faces are found on what was
+// handed, and by the finder's own decode. Prints the median processor
 // milliseconds of each step over the runs:
 //   zv_bench_faces <folder> [runs]
 #include "imaging/faces/face_detector.h"
@@ -10,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QImageWriter>
 #include <QLinearGradient>
@@ -42,7 +44,14 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-QString MakePhoto(const QString &folder)
+bool Write(const QImage &canvas, const QString &path)
+{
+    QImageWriter writer(path, "jpeg");
+    writer.setQuality(92);
+    return writer.write(canvas);
+}
+
+QString MakeSkyPhoto(const QString &folder)
 {
     const QString path = folder + QStringLiteral("/faces-24mp.jpg");
     QImage canvas(6000, 4000, QImage::Format_RGB32);
@@ -57,9 +66,51 @@ QString MakePhoto(const QString &folder)
     for (const QPoint at : {QPoint(300, 400), QPoint(2200, 1900), QPoint(4100, 700)})
         painter.drawImage(QRect(at, face.size() * 14), face);
     painter.end();
-    QImageWriter writer(path, "jpeg");
-    writer.setQuality(92);
-    return writer.write(canvas) ? path : QString();
+    return Write(canvas, path) ? path : QString();
+}
+
+QString MakeSamplePhoto(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/sample-24mp.jpg");
+    const QImage canvas = QImage(QString::fromLatin1(kSample))
+                              .scaled(6000, 4000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_RGB32);
+    return Write(canvas, path) ? path : QString();
+}
+
+void Measure(const QString &name, const QString &path, int expected, int runs)
+{
+    std::vector<double> thumb, handing, detect, own;
+    qsizetype faces = 0, ownFaces = 0;
+    for (int i = 0; i < runs; ++i) {
+        TThumbSnapshot snapshot;
+        snapshot.WorkPath = path;
+        double cpu = CpuMs();
+        RenderThumbnail(snapshot, QSize(90, 90));
+        thumb.push_back(CpuMs() - cpu);
+
+        snapshot.FaceSearch = true;
+        cpu = CpuMs();
+        const TThumbPicture picture = RenderThumbnail(snapshot, QSize(90, 90));
+        handing.push_back(CpuMs() - cpu);
+
+        cpu = CpuMs();
+        faces = FindFaces(picture.FaceSearch, picture.Width, picture.Height).size();
+        detect.push_back(CpuMs() - cpu);
+
+        cpu = CpuMs();
+        ownFaces = DetectFacesInFile(path).size();
+        own.push_back(CpuMs() - cpu);
+    }
+    const double t = Median(thumb);
+    std::printf("%s, %d runs, median processor ms\n", qPrintable(name), runs);
+    std::printf("  thumbnail (loader road, 90 x 90)           %6.1f\n", t);
+    std::printf("  the same, its decode handed to the finder  %6.1f  (+%.1f)\n", Median(handing),
+                Median(handing) - t);
+    std::printf("  face detection on what was handed          %6.1f  (%.2f x the thumbnail; %lld faces of %d)\n",
+                Median(detect), Median(detect) / t, (long long)faces, expected);
+    std::printf("  the finder's own decode and detection      %6.1f  (%lld faces)\n", Median(own),
+                (long long)ownFaces);
 }
 
 } // namespace
@@ -79,49 +130,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "needs libzvimaging.so beside the program and opencv-data\n");
         return 1;
     }
-    QDir().mkpath(QString::fromLocal8Bit(argv[1]));
-    const QString path = MakePhoto(QString::fromLocal8Bit(argv[1]));
-    if (path.isEmpty())
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+    const QString sky = MakeSkyPhoto(folder);
+    const QString sample = MakeSamplePhoto(folder);
+    if (sky.isEmpty() || sample.isEmpty())
         return 1;
-
-    std::vector<double> thumb, decode, detect, whole, thumbCpu, detectCpu;
-    qsizetype faces = 0;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        TThumbSnapshot snapshot;
-        snapshot.WorkPath = path;
-        t.start();
-        double cpu = CpuMs();
-        RenderThumbnail(snapshot, QSize(90, 90));
-        thumbCpu.push_back(CpuMs() - cpu);
-        thumb.push_back(t.nsecsElapsed() / 1e6);
-
-        // The detector's input, the 1/8 decode, then the detector alone.
-        t.restart();
-        std::unique_ptr<TImage> image = TImage::FromFile(path);
-        std::unique_ptr<TImage> small = image->Thumbnail(image->Width() / 8, image->Height() / 8);
-        QImage picture(small->Width(), small->Height(), QImage::Format_RGB32);
-        {
-            QPainter painter(&picture);
-            small->Draw(painter, picture.rect(), ZV_INTERPOLATION_LOW_QUALITY);
-        }
-        decode.push_back(t.nsecsElapsed() / 1e6);
-        t.restart();
-        cpu = CpuMs();
-        faces = FindFaces(picture, image->Width(), image->Height()).size();
-        detectCpu.push_back(CpuMs() - cpu);
-        detect.push_back(t.nsecsElapsed() / 1e6);
-
-        t.restart();
-        DetectFacesInFile(path);
-        whole.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::printf("24 MP JPEG, %d runs, medians in ms          wall    processor\n", runs);
-    std::printf("thumbnail (loader road, 90 x 90)   %8.1f %8.1f\n", Median(thumb), Median(thumbCpu));
-    std::printf("1/8 decode for the detector        %8.1f\n", Median(decode));
-    std::printf("face detection on the 1/8 decode   %8.1f %8.1f  (%lld faces of 3)\n", Median(detect),
-                Median(detectCpu), (long long)faces);
-    std::printf("decode and detection together      %8.1f\n", Median(whole));
+    Measure(QStringLiteral("24 MP JPEG, three faces on a sky"), sky, 3, runs);
+    Measure(QStringLiteral("24 MP JPEG, the sample photo (one face in front)"), sample, 1, runs);
     ImagingShutdown(token);
     return 0;
 }

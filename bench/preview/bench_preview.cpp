@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -88,12 +89,77 @@ int Bench(const QString &folder)
     item.SetQuantity(0, 1);
     item.SetQuantity(2, 1);
 
+    QElapsedTimer timer;
+    {
+        // The reference: Qt's own reader decoding the same file at screen
+        // size (DCT-scaled by its JPEG library), nothing else.
+        std::vector<double> referenceMs, shownMs;
+        QImage reference;
+        for (int i = 0; i < 5; ++i) {
+            timer.restart();
+            QImageReader reader(path);
+            reader.setScaledSize(QSize(1600, 1067));
+            reference = reader.read();
+            referenceMs.push_back(timer.nsecsElapsed() / 1e6);
+        }
+
+        // The main window's road: the decode on a worker. From the click to
+        // the sharp picture painted, and the longest time the window thread
+        // was busy meanwhile; five clicks, the median.
+        TThumbPreview onWorker;
+        onWorker.resize(1600, 1000);
+        onWorker.SetPriceList(&list);
+        onWorker.SetDecodeOnWorker(true);
+        onWorker.show();
+        QCoreApplication::processEvents();
+        double longest = 0;
+        // A 5 ms tick keeps the loop turning without spinning: a step longer
+        // than the tick is the window thread's own work.
+        QTimer tick;
+        tick.start(5);
+        const auto waitShown = [&] {
+            while (!onWorker.PictureShown()) {
+                QElapsedTimer step;
+                step.start();
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                longest = std::max(longest, step.nsecsElapsed() / 1e6);
+            }
+            QElapsedTimer step;
+            step.start();
+            onWorker.repaint();
+            longest = std::max(longest, step.nsecsElapsed() / 1e6);
+        };
+        for (int i = 0; i < 5; ++i) {
+            onWorker.SetPhoto(nullptr, true);
+            QCoreApplication::processEvents();
+            timer.restart();
+            const double before = longest;
+            onWorker.SetPhoto(&item, true);
+            longest = std::max(before, timer.nsecsElapsed() / 1e6);
+            waitShown();
+            shownMs.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        std::printf("click to the sharp photo painted, decode on a worker: median %.1f ms of 5 "
+                    "(Qt's reader alone at screen size: median %.1f ms, ratio %.2f; %dx%d); "
+                    "window thread busy at most %.1f ms\n",
+                    Median(shownMs), Median(referenceMs), Median(shownMs) / Median(referenceMs), reference.width(),
+                    reference.height(), longest);
+        longest = 0;
+        timer.restart();
+        onWorker.HandleCommand(kCmdActualSize);
+        onWorker.repaint();
+        const double scaledMs = timer.nsecsElapsed() / 1e6;
+        waitShown();
+        std::printf("zoom to 1:1 on a worker: the scaled picture painted after %.1f ms, the full one after %.1f ms; "
+                    "window thread busy at most %.1f ms\n",
+                    scaledMs, timer.nsecsElapsed() / 1e6, longest);
+    }
+
     TThumbPreview preview;
     preview.resize(1600, 1000);
     preview.SetPriceList(&list);
     preview.show();
-    QElapsedTimer timer;
-    timer.start();
+    timer.restart();
     preview.SetPhoto(&item, true);
     std::printf("open the photo in the preview (decode reduced, edits): %.1f ms\n", timer.nsecsElapsed() / 1e6);
     QImage zoomTarget(preview.size(), QImage::Format_RGB32);

@@ -13,14 +13,25 @@ namespace zv {
 
 namespace {
 
-// The detector works on this long side at most: the 1/8 decode of a 12 MP
-// camera as it is, a fixed cost for larger ones.
-constexpr int kDetectSide = 512;
-// Fine steps: the cascade misses faces between coarser pyramid levels.
-constexpr double kScaleStep = 1.05;
-// Profiles are the rarer case: a coarser search keeps their cost down.
+// Faces below a tenth of the short side are background people, not what a
+// crop is placed for. At FaceSearchSide the smallest is just above the
+// cascades' 24-pixel window, which is what sets the search size: anything
+// larger only adds windows.
+constexpr int kMinFaceDivisor = 10;
+// At this pyramid step the frontal cascade still finds the sample face in
+// every cut of a scene shifted and scaled across the step; at 1.1 it
+// misses one in twenty-five.
+constexpr double kScaleStep = 1.08;
+// A face turned aside costs the profile cascade about twice the frontal's
+// work per window, on both sides: searched only from a fifth of the short
+// side up (the portrait a crop is made for) on the picture halved, where a
+// window step covers as much of a face as the frontal's finest step does.
+constexpr int kMinProfileDivisor = 5;
 constexpr double kProfileScaleStep = 1.2;
-constexpr int kNeighbours = 3;
+// Two hits together make a face: three lose some of the smallest, and
+// OpenCV's sample photos without a face show none at two either.
+constexpr int kNeighbours = 2;
+constexpr int kWindow = 24;
 
 struct Cascades {
     cv::CascadeClassifier frontal;
@@ -47,6 +58,32 @@ Cascades &ThreadCascades()
     return cascades;
 }
 
+// OpenCV's cascade moves its window by two pixels, but by one from twice
+// the window's size up: four times the windows for those sizes. They are
+// searched on the picture halved instead (and so on), where two pixels
+// cover as much of a face as at the smaller sizes. The bands overlap a
+// little so a face on the border keeps its neighbouring hits in one band.
+void Search(cv::CascadeClassifier &cascade, const cv::Mat &picture, double step, int minSide,
+            std::vector<cv::Rect> &found)
+{
+    const cv::Size window = cascade.getOriginalWindowSize();
+    // The last band, whose half would not hold the window, has no top.
+    const bool last = picture.cols / 2 < window.width || picture.rows / 2 < window.height;
+    const cv::Size top = last ? cv::Size() : cv::Size(int(window.width * 2.2), int(window.height * 2.2));
+    std::vector<cv::Rect> hits;
+    cascade.detectMultiScale(picture, hits, step, kNeighbours, 0, cv::Size(minSide, minSide), top);
+    found.insert(found.end(), hits.begin(), hits.end());
+    if (last)
+        return;
+    cv::Mat half;
+    cv::resize(picture, half, cv::Size(picture.cols / 2, picture.rows / 2), 0, 0, cv::INTER_AREA);
+    std::vector<cv::Rect> larger;
+    Search(cascade, half, step, std::max(minSide / 2, std::min(window.width, window.height)), larger);
+    const double sx = double(picture.cols) / half.cols, sy = double(picture.rows) / half.rows;
+    for (const cv::Rect &r : larger)
+        found.push_back(cv::Rect(int(r.x * sx), int(r.y * sy), int(r.width * sx + 0.5), int(r.height * sy + 0.5)));
+}
+
 double Overlap(const cv::Rect &a, const cv::Rect &b)
 {
     const double inter = (a & b).area();
@@ -66,42 +103,63 @@ bool FaceDetectionAvailable()
     return ThreadCascades().loaded;
 }
 
+QSize FaceSearchSize(int width, int height)
+{
+    const int shortSide = std::min(width, height);
+    if (shortSide <= FaceSearchSide)
+        return QSize(width, height);
+    const double f = double(FaceSearchSide) / shortSide;
+    return QSize(std::max(1, int(width * f + 0.5)), std::max(1, int(height * f + 0.5)));
+}
+
+QImage FaceSearchPicture(const QImage &small)
+{
+    QImage grey = small.convertToFormat(QImage::Format_Grayscale8);
+    const QSize size = FaceSearchSize(grey.width(), grey.height());
+    if (grey.isNull() || size == grey.size())
+        return grey;
+    QImage reduced(size, QImage::Format_Grayscale8);
+    const cv::Mat from(grey.height(), grey.width(), CV_8UC1, const_cast<uchar *>(grey.constBits()),
+                       size_t(grey.bytesPerLine()));
+    cv::Mat to(reduced.height(), reduced.width(), CV_8UC1, reduced.bits(), size_t(reduced.bytesPerLine()));
+    cv::resize(from, to, to.size(), 0, 0, cv::INTER_AREA);
+    return reduced;
+}
+
 QList<TRect> FindFaces(const QImage &small, int fullWidth, int fullHeight)
 {
     QList<TRect> faces;
     Cascades &c = ThreadCascades();
     if (!c.loaded || small.isNull() || fullWidth <= 0 || fullHeight <= 0)
         return faces;
-    QImage grey = small.convertToFormat(QImage::Format_Grayscale8);
-    const int side = std::max(grey.width(), grey.height());
-    if (side > kDetectSide)
-        grey = grey.scaled(grey.size() * (double(kDetectSide) / side), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    cv::Mat gray(grey.height(), grey.width(), CV_8UC1, const_cast<uchar *>(grey.constBits()),
-                 size_t(grey.bytesPerLine()));
+    const QImage grey = FaceSearchPicture(small);
+    const cv::Mat work(grey.height(), grey.width(), CV_8UC1, const_cast<uchar *>(grey.constBits()),
+                       size_t(grey.bytesPerLine()));
     // No histogram equalisation: on a photo with a large even background
     // it costs more faces than it finds.
-    const cv::Mat &work = gray;
 
-    // Faces below a tenth of the short side are background people, not what
-    // a crop is placed for; leaving them out keeps the search short.
-    const int minSide = std::max(16, std::min(work.cols, work.rows) / 10);
+    const int minSide = std::max(kWindow, std::min(work.cols, work.rows) / kMinFaceDivisor);
     std::vector<cv::Rect> found;
-    c.frontal.detectMultiScale(work, found, kScaleStep, kNeighbours, 0, cv::Size(minSide, minSide));
+    Search(c.frontal, work, kScaleStep, minSide, found);
+
+    cv::Mat half;
+    cv::resize(work, half, cv::Size(work.cols / 2, work.rows / 2), 0, 0, cv::INTER_AREA);
+    const int minProfile = std::max(kWindow, std::min(half.cols, half.rows) / kMinProfileDivisor);
     std::vector<cv::Rect> profiles;
-    c.profile.detectMultiScale(work, profiles, kProfileScaleStep, kNeighbours, 0, cv::Size(minSide, minSide));
+    Search(c.profile, half, kProfileScaleStep, minProfile, profiles);
     // The profile cascade knows one side: the mirrored picture gives the other.
     cv::Mat mirrored;
-    cv::flip(work, mirrored, 1);
+    cv::flip(half, mirrored, 1);
     std::vector<cv::Rect> mirroredProfiles;
-    c.profile.detectMultiScale(mirrored, mirroredProfiles, kProfileScaleStep, kNeighbours, 0,
-                               cv::Size(minSide, minSide));
+    Search(c.profile, mirrored, kProfileScaleStep, minProfile, mirroredProfiles);
     for (cv::Rect r : mirroredProfiles) {
-        r.x = work.cols - r.x - r.width;
+        r.x = half.cols - r.x - r.width;
         profiles.push_back(r);
     }
-    // A face seen twice (both cascades, or a part of it again) is one face.
+    const double hx = double(work.cols) / half.cols, hy = double(work.rows) / half.rows;
     for (const cv::Rect &p : profiles)
-        found.push_back(p);
+        found.push_back(cv::Rect(int(p.x * hx), int(p.y * hy), int(p.width * hx + 0.5), int(p.height * hy + 0.5)));
+    // A face seen twice (both cascades, or a part of it again) is one face.
     std::sort(found.begin(), found.end(), [](const cv::Rect &a, const cv::Rect &b) { return a.area() > b.area(); });
     std::vector<cv::Rect> merged;
     for (const cv::Rect &r : found) {

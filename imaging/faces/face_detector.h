@@ -4,15 +4,25 @@
 
 #include <QImage>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 namespace zv {
 
-// Finds faces, frontal and in profile, in a small decode of a photo (a
-// thumbnail-sized picture, e.g. the 1/8 DCT decode). The boxes come back in
-// the photo's own pixels (fullWidth x fullHeight), largest first. Loads the
-// cascades of the system's OpenCV data once per thread; none when they are
-// missing. Any thread; touches nothing shared.
+// The detector's own picture of a photo: grey, its short side reduced to
+// FaceSearchSide when longer. Make it once from the small decode and hand
+// it to FindFaces, which then neither converts nor scales again.
+constexpr int FaceSearchSide = 256;
+QImage FaceSearchPicture(const QImage &small);
+// The size a picture of width x height is searched at.
+QSize FaceSearchSize(int width, int height);
+
+// Finds faces, frontal and in profile, in a small picture of a photo (a
+// thumbnail-sized decode, or its FaceSearchPicture). Faces below a tenth of
+// the short side are left out. The boxes come back in the photo's own
+// pixels (fullWidth x fullHeight), largest first. Loads the cascades of the
+// system's OpenCV data once per thread; none when they are missing. Any
+// thread; touches nothing shared.
 QList<TRect> FindFaces(const QImage &small, int fullWidth, int fullHeight);
 
 // Whether the cascades could be loaded on this machine.

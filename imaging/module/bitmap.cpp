@@ -23,29 +23,6 @@ bool IsJpegData(const uchar *data, qint64 size)
     return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-// The mapped bytes of an open file; unmapped when it goes.
-class Mapping {
-public:
-    explicit Mapping(QFile &file) : m_file(file), m_size(file.size())
-    {
-        if (m_size > 0)
-            m_data = file.map(0, m_size);
-    }
-    ~Mapping()
-    {
-        if (m_data)
-            m_file.unmap(m_data);
-    }
-    Mapping(const Mapping &) = delete;
-    Mapping &operator=(const Mapping &) = delete;
-    const uchar *data() const { return m_data; }
-    qint64 size() const { return m_data ? m_size : 0; }
-
-private:
-    QFile &m_file;
-    qint64 m_size;
-    uchar *m_data = nullptr;
-};
 
 // The general reader serves TIFF, BMP, PNG and the JPEGs the fast decoder
 // refuses (CMYK, unusual sampling). With a valid size it reads scaled: JPEGs
@@ -102,6 +79,8 @@ DecodeResult DecodeFile(ZvBitmap *bitmap, QImage *out)
 {
     if (bitmap->kind == SourceKind::Heif)
         return DecodeHeif(bitmap->path, out);
+    if (bitmap->kind == SourceKind::Jxl)
+        return DecodeJxl(bitmap->path, out);
     if (bitmap->kind != SourceKind::Jpeg)
         return DecodeWithReader(bitmap->path, bitmap->readSize, out);
     QFile file;
@@ -202,6 +181,8 @@ ZvStatus OpenFile(const QString &path, ZvBitmap *bitmap)
         bitmap->height = info.height;
     } else if (IsHeifData(map.data(), map.size())) {
         return OpenHeif(map.data(), map.size(), bitmap);
+    } else if (IsJxlData(map.data(), map.size())) {
+        return OpenJxl(map.data(), map.size(), bitmap);
     } else {
         QImageReader reader(&file);
         reader.setAutoTransform(false);
@@ -409,6 +390,14 @@ ZvStatus MakeThumbnail(ZvBitmap *bitmap, int boxWidth, int boxHeight, QImage *ou
         std::lock_guard lock(bitmap->decodeGuard);
         pending = !bitmap->pendingRedEye.empty() || bitmap->lutPending.load();
     }
+    // Broken or beyond the bounds: a full decode would fail the same way, at
+    // a higher price.
+    const auto refused = [bitmap](DecodeResult result) {
+        std::lock_guard lock(bitmap->decodeGuard);
+        if (!bitmap->decoded.load(std::memory_order_relaxed))
+            bitmap->failed.store(true);
+        return result == DecodeResult::TooLarge ? ZV_PICTURE_TOO_LARGE : ZV_GENERIC_ERROR;
+    };
     if (!decoded && !pending && (bitmap->kind == SourceKind::Jpeg || bitmap->kind == SourceKind::Other)) {
         if (EmbeddedThumbnail(bitmap, fw, fh, out))
             return ZV_OK;
@@ -449,19 +438,20 @@ ZvStatus MakeThumbnail(ZvBitmap *bitmap, int boxWidth, int boxHeight, QImage *ou
         }
         if (result == DecodeResult::Ok)
             return ZV_OK;
-        if (result != DecodeResult::HeaderRefused) {
-            // Broken or beyond the bounds: a full decode would fail the same
-            // way, at a higher price.
-            std::lock_guard lock(bitmap->decodeGuard);
-            if (!bitmap->decoded.load(std::memory_order_relaxed))
-                bitmap->failed.store(true);
-            return result == DecodeResult::TooLarge ? ZV_PICTURE_TOO_LARGE : ZV_GENERIC_ERROR;
-        }
+        if (result != DecodeResult::HeaderRefused)
+            return refused(result);
     }
-    // Phones store a small copy beside the picture; HEIF has no reduced decode.
-    if (!decoded && !pending && bitmap->kind == SourceKind::Heif &&
-        DecodeHeifThumbnail(bitmap->path, fw, fh, out) == DecodeResult::Ok)
-        return ZV_OK;
+    // Phones store a small copy beside the picture; HEIF has no reduced
+    // decode, but the reduction can read the decoder's own pixels.
+    if (!decoded && !pending && bitmap->kind == SourceKind::Heif) {
+        if (DecodeHeifThumbnail(bitmap->path, fw, fh, out) == DecodeResult::Ok)
+            return ZV_OK;
+        const DecodeResult result = DecodeHeifScaled(bitmap->path, QSize(rw, rh), out);
+        if (result == DecodeResult::Ok)
+            return ZV_OK;
+        if (result != DecodeResult::HeaderRefused)
+            return refused(result);
+    }
     if (!EnsureDecoded(bitmap))
         return ZV_GENERIC_ERROR;
     *out = (rw == bitmap->width && rh == bitmap->height) ? bitmap->pixels.copy() : AreaReduce(bitmap->pixels, rw, rh);

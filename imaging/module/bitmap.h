@@ -23,8 +23,8 @@ namespace zvm {
 // PNG, and JPEGs the fast decoder refuses). Blank: a new black bitmap whose
 // pixels are made on first need, so a picture drawn over all of it never
 // holds a black one beside it.
-// Heif: HEIC/HEIF and AVIF through libheif.
-enum class SourceKind { None, Jpeg, Other, Heif, Blank };
+// Heif: HEIC/HEIF and AVIF through libheif. Jxl: JPEG XL through libjxl.
+enum class SourceKind { None, Jpeg, Other, Heif, Jxl, Blank };
 
 // The pixel budget. No camera or scanner of today makes a larger picture
 // (the largest single-shot backs give about 150 megapixels, pixel-shift
@@ -148,6 +148,30 @@ void BrightnessContrastLut(int brightness, int contrast, uint8_t lut[256]);
 // blocking: a FIFO, a device or a dangling link fails at once.
 bool OpenRegular(const QString &path, QFile *file);
 
+// The mapped bytes of an open file; unmapped when it goes.
+class Mapping {
+public:
+    explicit Mapping(QFile &file) : m_file(file), m_size(file.size())
+    {
+        if (m_size > 0)
+            m_data = file.map(0, m_size);
+    }
+    ~Mapping()
+    {
+        if (m_data)
+            m_file.unmap(m_data);
+    }
+    Mapping(const Mapping &) = delete;
+    Mapping &operator=(const Mapping &) = delete;
+    const uchar *data() const { return m_data; }
+    qint64 size() const { return m_data ? m_size : 0; }
+
+private:
+    QFile &m_file;
+    qint64 m_size;
+    uchar *m_data = nullptr;
+};
+
 // What the frame header of a JPEG says.
 struct JpegInfo {
     int width = 0;
@@ -204,9 +228,22 @@ void ReadMetadata(const uchar *data, qsizetype size, ZvBitmap *bitmap);
 bool IsHeifData(const uchar *data, qint64 size);
 ZvStatus OpenHeif(const uchar *data, qsizetype size, ZvBitmap *bitmap);
 DecodeResult DecodeHeif(const QString &path, QImage *out);
+// The picture reduced to scaled straight from the decoder's pixels: neither
+// a whole-size copy nor its reduction is made. HeaderRefused for pictures
+// with see-through parts.
+DecodeResult DecodeHeifScaled(const QString &path, QSize scaled, QImage *out);
 // The thumbnail stored in the file when it covers fw x fh with the picture's
 // shape; HeaderRefused when there is none such.
 DecodeResult DecodeHeifThumbnail(const QString &path, int fw, int fh, QImage *out);
+// The EXIF block of a HEIF or JPEG XL file (a big-endian offset, then the
+// TIFF header) into the bitmap's metadata, without the orientation tag:
+// those decoders turn the picture themselves.
+void ExifFromBox(const uint8_t *block, size_t length, ZvBitmap *bitmap);
+// JPEG XL (jxl.cpp): size and EXIF from the header (refused beyond the
+// budget before decoding), the first frame turned as the file says, on white.
+bool IsJxlData(const uchar *data, qint64 size);
+ZvStatus OpenJxl(const uchar *data, qsizetype size, ZvBitmap *bitmap);
+DecodeResult DecodeJxl(const QString &path, QImage *out);
 // TIFF (tiff.cpp): reduced to scaled as it is read, a band of rows at a
 // time into the resampler, so the whole picture is never held.
 // HeaderRefused for what the library's RGBA reader does not handle.

@@ -492,6 +492,28 @@ void ReadMetadata(const uchar *data, qsizetype size, ZvBitmap *bitmap)
     }
 }
 
+void ExifFromBox(const uint8_t *block, size_t length, ZvBitmap *bitmap)
+{
+    // The block starts with the offset of the TIFF header behind it.
+    if (!block || length <= 4)
+        return;
+    const uint32_t offset = (uint32_t(block[0]) << 24) | (uint32_t(block[1]) << 16) | (uint32_t(block[2]) << 8) | block[3];
+    if (offset >= length - 4)
+        return;
+    try {
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, block + 4 + offset, long(length - 4 - offset));
+        // The decoder turns the picture as the file says; the camera's
+        // orientation tag must not turn it again.
+        auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (orientation != exif.end())
+            exif.erase(orientation);
+        bitmap->meta.exif = std::move(exif);
+    } catch (const Exiv2::AnyError &) {
+        // No metadata is no failure.
+    }
+}
+
 ZvStatus SaveToFile(ZvBitmap *bitmap, const QString &path, int encoderIndex, int quality)
 {
     if (!EnsureDecoded(bitmap))

@@ -74,25 +74,8 @@ ZvStatus OpenHeif(const uchar *data, qsizetype size, ZvBitmap *bitmap)
     if (heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &id, 1) == 1) {
         const size_t length = heif_image_handle_get_metadata_size(handle.get(), id);
         std::vector<uint8_t> block(length);
-        // The block starts with the offset of the TIFF header behind it.
-        if (length > 4 && heif_image_handle_get_metadata(handle.get(), id, block.data()).code == heif_error_Ok) {
-            const uint32_t offset = (uint32_t(block[0]) << 24) | (uint32_t(block[1]) << 16) |
-                                    (uint32_t(block[2]) << 8) | block[3];
-            if (offset < length - 4) {
-                try {
-                    Exiv2::ExifData exif;
-                    Exiv2::ExifParser::decode(exif, block.data() + 4 + offset, long(length - 4 - offset));
-                    // The decoder turns the picture as the file says; the
-                    // camera's orientation tag must not turn it again.
-                    auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-                    if (orientation != exif.end())
-                        exif.erase(orientation);
-                    bitmap->meta.exif = std::move(exif);
-                } catch (const Exiv2::AnyError &) {
-                    // No metadata is no failure.
-                }
-            }
-        }
+        if (heif_image_handle_get_metadata(handle.get(), id, block.data()).code == heif_error_Ok)
+            ExifFromBox(block.data(), block.size(), bitmap);
     }
     return ZV_OK;
 }
@@ -101,23 +84,40 @@ namespace {
 
 // The pixels of one image of the file (the picture or a thumbnail), turned
 // as the file says, on white.
-DecodeResult DecodeHandle(heif_image_handle *handle, QImage *out)
+// The decoder's interleaved RGBA rows of the handle's picture, which image
+// then owns; refused before decoding beyond the pixel budget.
+struct Rgba {
+    Image image;
+    const uint8_t *pixels = nullptr;
+    int stride = 0;
+    int width = 0;
+    int height = 0;
+};
+
+DecodeResult DecodeRgba(heif_image_handle *handle, Rgba *rgba)
 {
-    const int w = heif_image_handle_get_width(handle);
-    const int h = heif_image_handle_get_height(handle);
-    if (!WithinBudget(w, h))
+    if (!WithinBudget(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)))
         return DecodeResult::TooLarge;
     heif_image *decoded = nullptr;
     if (heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
         heif_error_Ok)
         return DecodeResult::Failed;
-    Image image(decoded);
-    int stride = 0;
-    const uint8_t *pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    const int iw = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int ih = heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (!pixels || iw <= 0 || ih <= 0 || !WithinBudget(iw, ih))
+    rgba->image.reset(decoded);
+    rgba->pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &rgba->stride);
+    rgba->width = heif_image_get_width(decoded, heif_channel_interleaved);
+    rgba->height = heif_image_get_height(decoded, heif_channel_interleaved);
+    if (!rgba->pixels || rgba->width <= 0 || rgba->height <= 0 || !WithinBudget(rgba->width, rgba->height))
         return DecodeResult::Failed;
+    return DecodeResult::Ok;
+}
+
+DecodeResult DecodeHandle(heif_image_handle *handle, QImage *out)
+{
+    Rgba rgba;
+    if (const DecodeResult result = DecodeRgba(handle, &rgba); result != DecodeResult::Ok)
+        return result;
+    const uint8_t *pixels = rgba.pixels;
+    const int stride = rgba.stride, iw = rgba.width, ih = rgba.height;
     // Without an alpha plane the fourth byte is filler: a plain swizzle to
     // RGB32, no compositing over white.
     const QImage::Format format =
@@ -136,19 +136,14 @@ DecodeResult WithPrimary(const QString &path, Fn &&fn)
     QFile file;
     if (!OpenRegular(path, &file))
         return DecodeResult::Failed;
-    const qint64 size = file.size();
-    uchar *data = size > 0 ? file.map(0, size) : nullptr;
-    if (!data)
+    const Mapping mapping(file);
+    if (!mapping.data())
         return DecodeResult::Failed;
-    DecodeResult result = DecodeResult::Failed;
-    {
-        Context context;
-        Handle handle;
-        if (OpenPrimary(data, size, &context, &handle))
-            result = fn(handle.get());
-    }
-    file.unmap(data);
-    return result;
+    Context context;
+    Handle handle;
+    if (!OpenPrimary(mapping.data(), mapping.size(), &context, &handle))
+        return DecodeResult::Failed;
+    return fn(handle.get());
 }
 
 } // namespace
@@ -156,6 +151,31 @@ DecodeResult WithPrimary(const QString &path, Fn &&fn)
 DecodeResult DecodeHeif(const QString &path, QImage *out)
 {
     return WithPrimary(path, [out](heif_image_handle *primary) { return DecodeHandle(primary, out); });
+}
+
+DecodeResult DecodeHeifScaled(const QString &path, QSize scaled, QImage *out)
+{
+    return WithPrimary(path, [&](heif_image_handle *primary) {
+        if (!WithinBudget(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary)))
+            return DecodeResult::TooLarge;
+        // See-through parts must meet the white before they are mixed.
+        if (heif_image_handle_has_alpha_channel(primary))
+            return DecodeResult::HeaderRefused;
+        Rgba rgba;
+        if (const DecodeResult result = DecodeRgba(primary, &rgba); result != DecodeResult::Ok)
+            return result;
+        const uint8_t *pixels = rgba.pixels;
+        const int stride = rgba.stride, iw = rgba.width, ih = rgba.height;
+        // The resampler mixes each byte of a pixel alike, so it reads the
+        // decoder's rows in place, whatever their channel order.
+        QImage small = ResampleRows(
+            iw, ih, [&](int y) { return pixels + qsizetype(y) * stride; }, scaled.width(), scaled.height());
+        if (small.isNull())
+            return DecodeResult::Failed;
+        small.reinterpretAsFormat(QImage::Format_RGBX8888);
+        *out = small.convertToFormat(QImage::Format_RGB32);
+        return out->isNull() ? DecodeResult::Failed : DecodeResult::Ok;
+    });
 }
 
 DecodeResult DecodeHeifThumbnail(const QString &path, int fw, int fh, QImage *out)

@@ -16,12 +16,17 @@
 #include "grids/thumbs_dir.h"
 #include "grids/thumbs_editor.h"
 #include "imaging/imaging_library.h"
+#include "preview/thumb_preview.h"
 #include "tests/app/order_fixture.h"
 #include "tests/support/recording_message_box.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLabel>
@@ -530,7 +535,9 @@ TEST_F(FrameTest, RestoreInThePreviewResetsThePreviewedPhotoWithNothingSelectedI
     frame.CommandAction(32787)->trigger();
     ASSERT_TRUE(frame.View()->PreviewVisible());
     auto centre = [&] {
-        QWidget* preview = frame.View()->Preview();
+        auto* preview = static_cast<TThumbPreview*>(frame.View()->Preview());
+        // The main window's preview decodes on a worker.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview->PictureShown(); }, 10000));
         return preview->grab().toImage().pixelColor(preview->rect().center());
     };
     ASSERT_GT(centre().red(), 120) << "the edit is seen before";
@@ -571,6 +578,68 @@ TEST_F(FrameTest, ShowFolderFillsTheFolderGridSelectsTheFirstPhotoAndEnablesTheB
     // The add command gives it one more print in the folder view's format.
     frame.CommandAction(32774)->trigger();
     EXPECT_EQ(world.doc.photos().GetAt(0)->GetQuantity(0), 2);
+}
+
+// "Open with" while the program runs: the launcher hands over the later
+// start's arguments and folder. A photo opens its folder with it selected
+// and previewed, a folder opens once a dialog over the window has closed,
+// and the order stays as it was.
+TEST_F(FrameTest, ALaterStartOpensTheFolderOrPhotoItNamesAndTheOrderStays)
+{
+    test::OrderWorld world;
+    world.Picture(QStringLiteral("a.jpg"));
+    const QString trip = world.dir.filePath(QStringLiteral("Wakacje nad morzem"));
+    ASSERT_TRUE(QDir().mkpath(trip));
+    for (const char* name : {"plaża 1.jpg", "plaża 2.jpg", "plaża 3.jpg"}) {
+        QImage image(300, 200, QImage::Format_RGB32);
+        image.fill(QColor(200, 160, 90));
+        ASSERT_TRUE(image.save(trip + QLatin1Char('/') + QString::fromUtf8(name), "JPEG"));
+    }
+    TMainFrame frame(&world.doc);
+    frame.InitialUpdate({});
+    frame.Controller()->ShowFolder(world.dir.path());
+    QTest::mouseClick(Find<QPushButton>(frame.View()->FormatsBar(), QStringLiteral("20000")), Qt::LeftButton);
+    ASSERT_EQ(world.doc.photos().GetSize(), 1);
+    TThumbsDir* grid = frame.FolderView()->Grid();
+    const auto shown = [&] {
+        QStringList names;
+        for (int i = 0; i < grid->Items()->GetSize(); ++i)
+            names << QFileInfo(grid->Items()->GetAt(i)->WorkPath).fileName();
+        names.sort();
+        return names;
+    };
+    const auto selected = [&] {
+        const QList<TThumbData*> photos = grid->SelectedPhotos();
+        return photos.size() == 1 ? QFileInfo(photos.front()->WorkPath).fileName() : QString();
+    };
+
+    frame.OpenRequested({QStringLiteral("zelvio"), QStringLiteral("--folder"),
+                         QStringLiteral("Wakacje nad morzem/plaża 2.jpg")},
+                        world.dir.path());
+    EXPECT_EQ(shown(), (QStringList{"plaża 1.jpg", "plaża 2.jpg", "plaża 3.jpg"}));
+    EXPECT_EQ(selected(), QStringLiteral("plaża 2.jpg"));
+    ASSERT_NE(frame.View()->PreviewPhoto(), nullptr);
+    EXPECT_EQ(QFileInfo(frame.View()->PreviewPhoto()->WorkPath).fileName(), QStringLiteral("plaża 2.jpg"));
+    EXPECT_EQ(frame.FolderTree()->CurrentFolder(), trip);
+    EXPECT_EQ(world.doc.photos().GetSize(), 1) << "the order stays";
+
+    // Nothing named, or nothing there: the window only comes to the front.
+    frame.OpenRequested({QStringLiteral("zelvio")}, world.dir.path());
+    frame.OpenRequested({QStringLiteral("zelvio"), QStringLiteral("--folder=/no/such/folder")}, world.dir.path());
+    EXPECT_EQ(selected(), QStringLiteral("plaża 2.jpg"));
+
+    // A dialog over the window may hold photos of the folder shown.
+    QDialog dialog(&frame);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    frame.OpenRequested({QStringLiteral("zelvio"), QStringLiteral("--folder"), world.dir.path()}, QStringLiteral("/"));
+    QTest::qWait(400);
+    EXPECT_EQ(shown().size(), 3) << "not while the dialog is open";
+    dialog.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == QStringList{"a.jpg"}; }, 3000));
+    EXPECT_EQ(selected(), QStringLiteral("a.jpg"));
+    EXPECT_EQ(world.doc.photos().GetSize(), 1);
 }
 
 // The order changes under the windows: the wizard left with "‹ Powrót" after

@@ -38,7 +38,7 @@ public:
         ++folderClears;
     }
     int ChosenFormat() const override { return chosenFormat; }
-    void LoadFolder(const QString& path) override { loadedFolder = path; }
+    void LoadFolder(const QString& path, const QString&) override { loadedFolder = path; }
     bool HasOrderGrid() const override { return true; }
     bool OrderGridVisible() const override { return orderGridVisible; }
     QList<TThumbData*> OrderSelection() const override { return orderSelection; }

@@ -84,8 +84,9 @@ TEST_F(ServerWaitTest, MainWindowIsShownBeforeItsSlowBannerArrives)
 
     const QWidget* bar = frame.findChild<QWidget*>(QStringLiteral("TAdvertisementBar"));
     ASSERT_NE(bar, nullptr);
-    const auto* banner = bar->findChild<QWebEngineView*>(QStringLiteral("2003"));
-    ASSERT_NE(banner, nullptr);
+    // The browser is made once the window has been painted.
+    const QWebEngineView* banner = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((banner = bar->findChild<QWebEngineView*>(QStringLiteral("2003"))) != nullptr, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!banner->url().isEmpty(), 10000);
     EXPECT_TRUE(banner->url().toString().startsWith(s_server->BaseAddress())) << banner->url().toString().toStdString();
 }

@@ -53,6 +53,19 @@ protected:
         if (!qApp)
             new QApplication(argc, argv);
     }
+    // Opens the document, closing each dialog of the start as it shows.
+    static bool OpenClosingDialogs(CDocTemplate& docTemplate)
+    {
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        closer.start();
+        return docTemplate.OpenNewDocument();
+    }
+
     test::RecordingMessageBox m_messages;
     FakeHost m_host;
     QString m_newLibrary;
@@ -119,15 +132,7 @@ TEST_F(ShellTest, RegistersTheDocumentWhoseWindowIsTheMainFrame)
     ASSERT_EQ(m_host.templates.size(), 1u);
     CDocTemplate& docTemplate = *m_host.templates.front();
     // The login dialog is the real one: closing it is working as a new user.
-    QTimer closer;
-    closer.setInterval(20);
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    closer.start();
-    ASSERT_TRUE(docTemplate.OpenNewDocument());
-    closer.stop();
+    ASSERT_TRUE(OpenClosingDialogs(docTemplate));
     // Without a server the start of work ends with no price list.
     EXPECT_EQ(m_messages.texts(), QStringList{LoadString(32796)});
     auto* frame = qobject_cast<TMainFrame*>(docTemplate.MainWindow());
@@ -163,15 +168,7 @@ TEST_F(ShellTest, TheFolderOnTheCommandLineOpensFirstAndIsRememberedForTheNextSt
     ASSERT_EQ(InitializeApp(&m_host, &m_newLibrary, {QStringLiteral("zelvio"), QStringLiteral("--folder"), photos}), 1);
     ASSERT_EQ(m_host.templates.size(), 1u);
     CDocTemplate& docTemplate = *m_host.templates.front();
-    QTimer closer;
-    closer.setInterval(20);
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    closer.start();
-    ASSERT_TRUE(docTemplate.OpenNewDocument());
-    closer.stop();
+    ASSERT_TRUE(OpenClosingDialogs(docTemplate));
     auto* frame = qobject_cast<TMainFrame*>(docTemplate.MainWindow());
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->FolderTree()->CurrentFolder(), photos);

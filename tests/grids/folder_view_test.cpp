@@ -3,6 +3,7 @@
 #include "grids/dir_thumbs_list_view.h"
 #include "grids/dir_tree_bar.h"
 #include "grids/thumbs_dir.h"
+#include "photos/thumbs_array.h"
 #include "records/price_list.h"
 #include "tests/grids/ui_test_support.h"
 
@@ -15,6 +16,10 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zv {
 namespace {
@@ -238,6 +243,95 @@ TEST_F(FolderTree, TakingAwayTheShownCardSaysSoAndChoosesNoOtherFolder)
     EXPECT_EQ(removed.at(0).at(1).toString(), QStringLiteral("/mnt/karta"));
     EXPECT_EQ(chosen.count(), 0) << "no neighbour folder is shown in its place";
     EXPECT_EQ(m_bar.CurrentFolder(), QString());
+}
+
+// Names copied from an old Windows disc: code page 1250 bytes, not UTF-8.
+struct TBadNameCase {
+    const char *label;
+    QByteArray folder;
+    QByteArray file;
+    QString shownFolder;
+    QString shownFile;
+};
+
+// Such a folder shows under a readable name and opens; its photos list
+// through a path the program opens, the same on every listing, so an order
+// that keeps it opens again; and the tree finds the folder by that path, as a
+// later start does with the last folder shown.
+TEST_F(FolderTree, NamesThatAreNotUtf8ShowOpenAndListTheirPhotos)
+{
+    const TBadNameCase cases[] = {
+        {"folder", "Zdj\xea" "cia z \xb3\xb9ki", "plaza.jpg", QStringLiteral("Zdjęcia z łąki"), QStringLiteral("plaza.jpg")},
+        {"file", "lato", "pla\xbf" "a.jpg", QStringLiteral("lato"), QStringLiteral("plaża.jpg")},
+        {"both", "Wczasy \xb3\xf3" "d\x9f", "zdj\xea" "cie.jpg", QStringLiteral("Wczasy łódź"),
+         QStringLiteral("zdjęcie.jpg")},
+    };
+    QTemporaryDir standIns;
+    m_bar.SetStandInFolder(standIns.path());
+    m_bar.show();
+    const QByteArray pictures = QFile::encodeName(Path("home/Obrazy"));
+    const QByteArray content("\xff\xd8\xff picture bytes");
+    for (const TBadNameCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QByteArray folder = pictures + '/' + c.folder;
+        const QByteArray file = folder + '/' + c.file;
+        // Qt cannot name them to remove them with the test's folder.
+        struct Remove {
+            QByteArray file, folder;
+            ~Remove()
+            {
+                ::unlink(file.constData());
+                ::rmdir(folder.constData());
+            }
+        } remove{file, folder};
+        ::mkdir(folder.constData(), 0755);
+        const int fd = ::open(file.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+        ::close(fd);
+
+        // Reached from another folder, as the user clicks through the tree.
+        ASSERT_TRUE(m_bar.SetCurrentFolder(Path("home/Pulpit")));
+        TDirTreeBar fresh;
+        fresh.SetStandInFolder(standIns.path());
+        fresh.SetPlaceSource([this] {
+            TPlaceSources sources;
+            sources.pictures = Path("home/Obrazy");
+            sources.home = Path("home");
+            return sources;
+        });
+        QAbstractItemModel *model = fresh.Tree()->model();
+        const QModelIndex top = model->index(0, 0);
+        fresh.Tree()->expand(top);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.IsLoading(); }, 10000));
+        QModelIndex shown;
+        for (int row = 0; row < model->rowCount(top); ++row)
+            if (model->index(row, 0, top).data().toString() == c.shownFolder)
+                shown = model->index(row, 0, top);
+        ASSERT_TRUE(shown.isValid()) << "the folder shows under a readable name";
+        QSignalSpy chosen(&fresh, &TDirTreeBar::folderChosen);
+        fresh.Tree()->setCurrentIndex(shown);
+        ASSERT_EQ(chosen.count(), 1);
+        const QString opened = chosen.at(0).at(0).toString();
+        EXPECT_EQ(QFileInfo(opened).fileName(), c.shownFolder);
+
+        const QStringList photos = ListPictureFiles(opened, DefaultPictureExtensions(), standIns.path());
+        ASSERT_EQ(photos.size(), 1);
+        EXPECT_EQ(QFileInfo(photos[0]).fileName(), c.shownFile);
+        QFile photo(photos[0]);
+        ASSERT_TRUE(photo.open(QIODevice::ReadOnly)) << "the photo is read through its path";
+        EXPECT_EQ(photo.readAll(), content);
+        EXPECT_EQ(ListPictureFiles(opened, DefaultPictureExtensions(), standIns.path()), photos)
+            << "the same path on the next listing";
+
+        // The remembered folder opens where it lies in the tree.
+        ASSERT_TRUE(m_bar.SetCurrentFolder(opened));
+        EXPECT_EQ(m_bar.CurrentFolder(), opened);
+        QStringList trail;
+        for (QModelIndex index = m_bar.Tree()->currentIndex(); index.isValid(); index = index.parent())
+            trail.prepend(index.data().toString());
+        EXPECT_EQ(trail, (QStringList{QStringLiteral("Obrazy"), c.shownFolder}));
+    }
 }
 
 class EmptyViews : public ::testing::Test {

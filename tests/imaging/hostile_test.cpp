@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,7 @@ struct HostileCase {
     bool valid;        // shown and printed; otherwise refused cleanly
     QSize size;        // of a valid picture
     QRgb colour;       // at the centre of the top half of a valid picture
+    const char *tool = nullptr; // a Debian tool that makes the file, when absent the case is skipped
 };
 
 // The loader's road: open, fit into the grid's box with the quick thumbnail.
@@ -84,9 +86,16 @@ class HostilePictures : public ModuleTest, public ::testing::WithParamInterface<
 
 constexpr rlim_t kMiB = 1024 * 1024;
 
+bool HasTool(const char *tool)
+{
+    return !tool || !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty();
+}
+
 TEST_P(HostilePictures, ThumbnailPathStaysBoundedAndClean)
 {
     const HostileCase &c = GetParam();
+    if (!HasTool(c.tool))
+        GTEST_SKIP() << c.tool << " is not installed";
     const QString path = Path(QString::fromLatin1(c.file));
     ASSERT_TRUE(c.make(path));
     EXPECT_TRUE(InBoundedChild(400 * kMiB, [&] {
@@ -103,6 +112,8 @@ TEST_P(HostilePictures, ThumbnailPathStaysBoundedAndClean)
 TEST_P(HostilePictures, PrintPathStaysBoundedAndClean)
 {
     const HostileCase &c = GetParam();
+    if (!HasTool(c.tool))
+        GTEST_SKIP() << c.tool << " is not installed";
     const QString path = Path(QString::fromLatin1(c.file));
     const QString target = Path(QStringLiteral("print.jpg"));
     ASSERT_TRUE(c.make(path));
@@ -163,6 +174,39 @@ void PutBigEndian(QByteArray &bytes, qsizetype at, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         bytes[at + i] = char(value >> (24 - 8 * i));
+}
+
+bool Jxl(const QString &path, const QImage &picture)
+{
+    // cjxl takes its output as the second argument, not after -o.
+    const QString source = path + QStringLiteral(".png");
+    return picture.save(source, "png") && RunTool("cjxl", {source, path, QStringLiteral("-d"), QStringLiteral("1")});
+}
+
+// The start of a JPEG XL codestream claiming w x h (default metadata), over
+// zeros: what a decoder trusting the header would allocate for.
+QByteArray JxlClaiming(uint32_t w, uint32_t h)
+{
+    QByteArray bytes("\xff\x0a");
+    uint64_t bits = 0;
+    int count = 0;
+    const auto put = [&](uint32_t value, int n) {
+        bits |= uint64_t(value) << count;
+        count += n;
+    };
+    // Not a small size; each side minus one as 18 bits (selector 2), the
+    // width given, not a ratio; then all-default metadata and transforms.
+    put(0, 1);
+    put(2, 2);
+    put(h - 1, 18);
+    put(0, 3);
+    put(2, 2);
+    put(w - 1, 18);
+    put(1, 1);
+    put(1, 1);
+    for (int i = 0; i < count; i += 8)
+        bytes.append(char(bits >> i));
+    return bytes + QByteArray(64, '\0');
 }
 
 // A small HEIC whose size box claims w x h.
@@ -347,7 +391,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {}, 0},
         HostileCase{"PngBomb", "bomb.png", [](const QString &p) { return PngClaiming(p, 60000, 60000); }, false, {},
                     0},
-        HostileCase{"WebPOfTheLargestSize", "large.webp", WebPOfLargestSize, false, {}, 0}),
+        HostileCase{"WebPOfTheLargestSize", "large.webp", WebPOfLargestSize, false, {}, 0},
+        HostileCase{"Jxl", "new.jxl", [](const QString &p) { return Jxl(p, test::Filled(640, 480, QColor(kOrange))); },
+                    true, {640, 480}, kOrange, "cjxl"},
+        HostileCase{"JxlSeeThroughPrintsOnWhite", "sticker.jxl",
+                    [](const QString &p) { return Jxl(p, HalfTransparent(640, 480)); }, true, {640, 480},
+                    qRgb(255, 255, 255), "cjxl"},
+        HostileCase{"JxlBomb", "bomb.jxl", [](const QString &p) { return WriteBytes(p, JxlClaiming(60000, 60000)); },
+                    false, {}, 0}),
     [](const ::testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ModuleTest, PictureBeyondTheBudgetIsRefusedByItsHeader)
@@ -385,6 +436,11 @@ TEST_F(ModuleTest, PictureBeyondTheBudgetIsRefusedByItsHeader)
     const QString big = Path("scan.tif");
     ASSERT_TRUE(WriteBytes(big, tiff));
     EXPECT_EQ(img::CreateBitmapFromFile(QFile::encodeName(big).constData(), &bitmap), ZV_PICTURE_TOO_LARGE);
+    EXPECT_EQ(bitmap, nullptr);
+    // And JPEG XL, by its codestream's size header.
+    const QString jxl = Path("bomb.jxl");
+    ASSERT_TRUE(WriteBytes(jxl, JxlClaiming(60000, 60000)));
+    EXPECT_EQ(img::CreateBitmapFromFile(QFile::encodeName(jxl).constData(), &bitmap), ZV_PICTURE_TOO_LARGE);
     EXPECT_EQ(bitmap, nullptr);
 }
 
@@ -458,6 +514,38 @@ TEST_F(ModuleTest, AHeicThumbnailComesFromTheCopyStoredInTheFile)
         const QImage px = test::Pixels(thumb->Handle());
         return test::Near(px.pixel(45, 30), kOrange, 24);
     }));
+}
+
+// A camera JPEG turned by its EXIF orientation, recompressed by cjxl: the
+// orientation moves into the JPEG XL header and libjxl turns the picture,
+// so the photo stands upright once, and the camera's data comes along.
+TEST_F(ModuleTest, AJxlIsTurnedOnceAsItsHeaderSays)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("cjxl")).isEmpty())
+        GTEST_SKIP() << "cjxl is not installed";
+    const QString jpeg = Path(QStringLiteral("camera.jpg"));
+    const QString path = Path(QStringLiteral("camera.jxl"));
+    ASSERT_TRUE(WriteJpegSpec(jpeg, JpegSpec{}));
+    {
+        auto image = Exiv2::ImageFactory::open(jpeg.toStdString());
+        image->readMetadata();
+        image->exifData()["Exif.Image.Orientation"] = uint16_t(6);
+        image->exifData()["Exif.Image.Make"] = "Tevaro";
+        image->writeMetadata();
+    }
+    ASSERT_TRUE(RunTool("cjxl", {jpeg, path}));
+    TThumbData item(path);
+    item.LoadImage(true);
+    EXPECT_EQ(item.Width, 48);
+    EXPECT_EQ(item.Height, 64);
+    EXPECT_EQ(item.ImageSize(), QSize(48, 64));
+    std::unique_ptr<TImage> image = TImage::FromFile(path);
+    ASSERT_TRUE(image);
+    uint32_t size = 0;
+    EXPECT_EQ(img::GetPropertyItemSize(image->Handle(), 0x010f, &size), ZV_OK) << "the camera's make";
+    EXPECT_NE(img::GetPropertyItemSize(image->Handle(), 0x0112, &size), ZV_OK) << "no orientation to turn again";
+    const QImage px = test::Pixels(image->Handle());
+    EXPECT_TRUE(test::Near(px.pixel(24, 32), kOrange, 24));
 }
 
 // A 24-megapixel WebP: libwebp scales while it decodes, so the thumbnail

@@ -34,7 +34,11 @@ class Recorder final : public QObject {
 public:
     using QObject::QObject;
 public slots:
-    void announced(const QString& commandLine) { record(QStringLiteral("announced ") + commandLine); }
+    // The later start's folder, then its arguments, each between bars.
+    void announced(const QStringList& arguments, const QString& workingFolder)
+    {
+        record(QStringLiteral("announced %1 |%2|").arg(workingFolder, arguments.join(QLatin1Char('|'))));
+    }
 
 protected:
     // The window's way from minimised and back, as a later start brings it.
@@ -58,7 +62,7 @@ public:
     explicit FakeTemplate(QObject* app)
     {
         // By name: the library cannot link against the launcher's classes.
-        QObject::connect(app, SIGNAL(secondInstanceAnnounced(QString)), &m_recorder, SLOT(announced(QString)));
+        QObject::connect(app, zv::kSecondInstanceSignal, &m_recorder, SLOT(announced(QStringList,QString)));
     }
 
     bool OpenNewDocument() override

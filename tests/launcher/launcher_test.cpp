@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -53,7 +54,8 @@ protected:
         ASSERT_TRUE(QFile::copy(source, path(as))) << qPrintable(source);
     }
 
-    QProcess* start(const QStringList& arguments = {}, int quitAfterMs = 0, bool debug = false)
+    QProcess* start(const QStringList& arguments = {}, int quitAfterMs = 0, bool debug = false,
+                    const QString& workingFolder = QString())
     {
         auto* process = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -66,6 +68,8 @@ protected:
         if (debug)
             env.insert(QStringLiteral("ZELVIO_DEBUG"), QStringLiteral("1"));
         process->setProcessEnvironment(env);
+        if (!workingFolder.isEmpty())
+            process->setWorkingDirectory(workingFolder);
         process->start(path("zelvio"), arguments);
         EXPECT_TRUE(process->waitForStarted(kTimeoutMs));
         m_processes.push_back(process);
@@ -162,10 +166,15 @@ TEST_F(LauncherTest, SecondInstanceEndsAndFirstIsAnnounced)
     start();
     ASSERT_TRUE(waitFor([&] { return countEvents(QStringLiteral("started")) == 1; }));
 
-    QProcess* second = start({QStringLiteral("second-arg")});
+    // As a file manager's "Open with" starts it: a path with spaces and
+    // Polish letters, relative to the folder it starts in.
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("Wakacje nad morzem")));
+    const QString photo = QStringLiteral("Wakacje nad morzem/plaża 1.jpg");
+    QProcess* second = start({QStringLiteral("--folder"), photo}, 0, false, m_dir.path());
     EXPECT_EQ(exitCodeOf(second), 0);
     ASSERT_TRUE(waitFor([&] { return countEvents(QStringLiteral("announced")) == 1; }));
-    EXPECT_TRUE(events().filter(QStringLiteral("announced")).first().contains(QLatin1String("second-arg")));
+    EXPECT_EQ(events().filter(QStringLiteral("announced")).first(),
+              QStringLiteral("announced %1 |%2|--folder|%3|").arg(m_dir.path(), path("zelvio"), photo));
     EXPECT_EQ(countEvents(QStringLiteral("init")), 1) << "the second process must not load the library";
 }
 

@@ -142,10 +142,17 @@ TEST_P(FaceCropTest, EveryFaceIsWholeInThePrintWhereTheCentredCropCutsOne)
     ASSERT_TRUE(photo.Edits && photo.Edits->Faces);
     const QList<TRect> faces = *photo.Edits->Faces;
     ASSERT_EQ(faces.size(), scene.faces.size()) << "the detector sees the composed photo's faces";
-    for (const TRect &put : placed)
+    // The cascade's box of a face steps in size with its pyramid: centred
+    // on the face and about its size is where it was put.
+    for (const TRect &put : placed) {
+        const int side = put.right - put.left;
+        const TRect middle{put.left + side / 4, put.top + side / 4, put.right - side / 4, put.bottom - side / 4};
         EXPECT_TRUE(std::any_of(faces.begin(), faces.end(), [&](const TRect &r) {
-            return Holds(r, TRect{put.left + 20, put.top + 20, put.right - 20, put.bottom - 20});
-        })) << "found where it was put: " << put.left << ", " << put.top;
+            const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+            const double ratio = double(r.right - r.left) / side;
+            return Holds(middle, TRect{cx, cy, cx, cy}) && ratio > 0.75 && ratio < 1.33;
+        })) << "found where it was put: " << put.left << ", " << put.top << "; found " << ::testing::PrintToString(faces);
+    }
     photo.LoadImage(false);
 
     for (int f = 0; f < 2; ++f) {
@@ -247,6 +254,21 @@ TEST_F(FaceCropRulesTest, NoFacesSettingOffAndTheCustomersCropKeepTodaysCrop)
     EXPECT_EQ(face.CropFor(0, 102, 152), CentredCrop(4000, 2250, QSize(152, 102)));
     EXPECT_FALSE(face.CropToSend(0, 102, 152));
     EXPECT_FALSE(ThumbText(face).contains("Kadr")) << "off: today's order file";
+}
+
+// A photo that joins the order is asked for at once, before a grid shows
+// it, so the loader that decodes it for the grid hands the finder its
+// decode; with the setting off nothing is asked for.
+TEST_F(FaceCropRulesTest, APhotoJoiningTheOrderIsAskedForBeforeAGridShowsIt)
+{
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        const QString path = Path(on ? QStringLiteral("on.jpg") : QStringLiteral("off.jpg"));
+        ASSERT_TRUE(test::WriteJpeg(path, test::Filled(300, 200, QColor(120, 160, 210))));
+        Doc().SetFaceAwareCrop(on);
+        ASSERT_TRUE(Doc().SetQuantity(path, 0, 1));
+        EXPECT_EQ(Doc().faceFinder().Wants(path), on);
+    }
 }
 
 } // namespace

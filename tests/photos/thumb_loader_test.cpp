@@ -1,8 +1,10 @@
+#include "photos/face_finder.h"
 #include "photos/thumb_loader.h"
 #include "photos/thumbs_array.h"
 #include "tests/imaging/test_pictures.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QPainter>
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace zv {
@@ -79,37 +83,51 @@ protected:
 
 TEST_F(ThumbLoaderTest, LoadsOnlyTheCellsItIsGivenFittedToTheBox)
 {
-    TThumbsArray items;
-    Fill(items, 6);
-    TThumbLoader loader;
-    std::vector<int> loaded;
-    QObject::connect(&loader, &TThumbLoader::itemLoaded, [&](int index) { loaded.push_back(index); });
+    // One worker keeps the order given; several finish in any order.
+    for (const int workers : {1, 3}) {
+        SCOPED_TRACE(workers);
+        TThumbsArray items;
+        Fill(items, 6, 400, 300, QStringLiteral("w%1_").arg(workers));
+        TThumbLoader loader(nullptr, workers);
+        EXPECT_EQ(loader.Workers(), workers);
+        std::vector<int> loaded;
+        QObject::connect(&loader, &TThumbLoader::itemLoaded, [&](int index) { loaded.push_back(index); });
 
-    loader.Start(&items, {3, 1}, QSize(90, 90));
-    ASSERT_TRUE(WaitForIdle(loader));
-    EXPECT_EQ(loaded, (std::vector<int>{3, 1})) << "in the order given";
-    for (int i = 0; i < items.GetSize(); ++i) {
-        TThumbData &item = *items.GetAt(i);
-        const bool wanted = i == 1 || i == 3;
-        EXPECT_EQ(item.Loaded.load(), wanted) << i;
-        if (!wanted) {
-            EXPECT_FALSE(Drawn(item)) << i;
-            continue;
+        loader.Start(&items, {3, 1}, QSize(90, 90));
+        ASSERT_TRUE(WaitForIdle(loader));
+        if (workers > 1)
+            std::sort(loaded.begin(), loaded.end(), std::greater<>());
+        EXPECT_EQ(loaded, (std::vector<int>{3, 1})) << "in the order given";
+        for (int i = 0; i < items.GetSize(); ++i) {
+            TThumbData &item = *items.GetAt(i);
+            const bool wanted = i == 1 || i == 3;
+            EXPECT_EQ(item.Loaded.load(), wanted) << i;
+            if (!wanted) {
+                EXPECT_FALSE(Drawn(item)) << i;
+                continue;
+            }
+            EXPECT_TRUE(item.Ready);
+            EXPECT_EQ(item.Width, 400);
+            EXPECT_EQ(item.Height, 300);
+            EXPECT_EQ(item.ImageSize(), QSize(90, 67));
+            const auto colour = Drawn(item);
+            ASSERT_TRUE(colour) << i;
+            EXPECT_TRUE(test::Near(*colour, kPlain, 6)) << std::hex << *colour;
         }
-        EXPECT_TRUE(item.Ready);
-        EXPECT_EQ(item.Width, 400);
-        EXPECT_EQ(item.Height, 300);
-        EXPECT_EQ(item.ImageSize(), QSize(90, 67));
-        const auto colour = Drawn(item);
-        ASSERT_TRUE(colour) << i;
-        EXPECT_TRUE(test::Near(*colour, kPlain, 6)) << std::hex << *colour;
-    }
 
-    // Loaded items are not decoded again.
-    loaded.clear();
-    loader.Start(&items, {1, 2}, QSize(90, 90));
-    ASSERT_TRUE(WaitForIdle(loader));
-    EXPECT_EQ(loaded, std::vector<int>{2});
+        // Loaded items are not decoded again.
+        loaded.clear();
+        loader.Start(&items, {1, 2}, QSize(90, 90));
+        ASSERT_TRUE(WaitForIdle(loader));
+        EXPECT_EQ(loaded, std::vector<int>{2});
+    }
+}
+
+TEST(ThumbLoaderWorkers, OnePerCoreLeavingOneToTheWindowAboveTwo)
+{
+    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    EXPECT_EQ(TThumbLoader::DefaultWorkers(), cores > 2 ? cores - 1 : cores);
+    EXPECT_EQ(TThumbLoader().Workers(), TThumbLoader::DefaultWorkers());
 }
 
 // The window thread keeps drawing every item while the loader decodes them:
@@ -153,14 +171,23 @@ TEST_F(ThumbLoaderTest, ScrollingWhileDecodingLoadsEachItemOnce)
 {
     TThumbsArray items;
     Fill(items, 8, 800, 600);
-    TThumbLoader loader;
+    TThumbLoader loader(nullptr, 3); // more workers than the cores here
     std::vector<int> loaded;
     QObject::connect(&loader, &TThumbLoader::itemLoaded, [&](int index) { loaded.push_back(index); });
+    // Several workers may finish the last list while the scrolling goes on:
+    // its idle is awaited from the last Start on, not from after the loop.
+    bool idle = false;
+    QObject::connect(&loader, &TThumbLoader::idle, [&] { idle = true; });
     for (int first = 0; first < 6; ++first) {
+        idle = false;
         loader.Start(&items, {first, first + 1, first + 2}, QSize(90, 90));
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     }
-    ASSERT_TRUE(WaitForIdle(loader));
+    QElapsedTimer waited;
+    waited.start();
+    while (!(idle && !loader.IsRunning()) && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(idle && !loader.IsRunning());
     std::sort(loaded.begin(), loaded.end());
     EXPECT_TRUE(std::adjacent_find(loaded.begin(), loaded.end()) == loaded.end()) << "an item loaded twice";
     for (int visible : {5, 6, 7})
@@ -195,7 +222,7 @@ TEST_F(ThumbLoaderTest, NothingOfAResetOrStoppedCollectionIsApplied)
     TThumbsArray old, fresh;
     Fill(old, 4, 2000, 1500, "old");
     Fill(fresh, 1, 400, 300, "new");
-    TThumbLoader loader;
+    TThumbLoader loader(nullptr, 3);
     std::vector<int> loaded;
     QObject::connect(&loader, &TThumbLoader::itemLoaded, [&](int index) { loaded.push_back(index); });
 
@@ -217,6 +244,44 @@ TEST_F(ThumbLoaderTest, NothingOfAResetOrStoppedCollectionIsApplied)
     EXPECT_TRUE(loaded.empty());
     for (int i = 0; i < old.GetSize(); ++i)
         EXPECT_FALSE(old.GetAt(i)->Loaded) << i;
+}
+
+// A photo whose faces the finder waits for is decoded once: the loader
+// hands its small decode over when it is large enough to search, and the
+// finder decodes the file itself only when it is not. A photo never asked
+// for (a folder merely browsed) costs the finder nothing.
+TEST_F(ThumbLoaderTest, HandsItsDecodeToTheFaceFinderOnlyForPhotosItWaitsFor)
+{
+    struct Case {
+        const char *name;
+        bool requested;
+        QSize file;
+        int ownDecodes;
+    };
+    const Case cases[] = {
+        {"asked for, its eighth holds the search size", true, QSize(2400, 2400), 0},
+        {"asked for, its eighth too small to search", true, QSize(1600, 1200), 1},
+        {"never asked for", false, QSize(2400, 2400), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(QStringLiteral("%1.jpg").arg(c.file.width()));
+        ASSERT_TRUE(test::WriteJpeg(path, test::Filled(c.file.width(), c.file.height(), QColor(kPlain))));
+        TThumbsArray items;
+        ASSERT_GE(items.AddFile(path), 0);
+        TFaceFinder finder;
+        if (c.requested)
+            finder.Request(path);
+        TThumbLoader loader;
+        loader.SetFaceFinder(&finder);
+        loader.Start(&items, {0}, QSize(90, 90));
+        ASSERT_TRUE(WaitForIdle(loader));
+        EXPECT_TRUE(items.GetAt(0)->Loaded) << "the thumbnail as ever";
+        finder.WaitIdle();
+        EXPECT_EQ(finder.OwnDecodes(), c.ownDecodes);
+        EXPECT_EQ(finder.Cached(path).has_value(), c.requested);
+        EXPECT_TRUE(finder.IsIdle());
+    }
 }
 
 } // namespace

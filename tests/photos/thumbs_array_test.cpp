@@ -97,7 +97,7 @@ TEST_F(ThumbsArrayTest, FormatTotals)
 
 TEST_F(ThumbsArrayTest, ScanFolderTakesPictureFilesOnly)
 {
-    for (const char *name : {"a.JPG", "b.tif", "c.png", "d.jpeg", "jpg", "f.Bmp", "g.TIFF", "h.jpg.txt", "i.WebP"})
+    for (const char *name : {"a.JPG", "b.tif", "c.png", "d.jpeg", "jpg", "f.Bmp", "g.TIFF", "h.jpg.txt", "i.WebP", "j.jxl"})
         Make(name, 10);
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("e.jpg"));
     Make("e.jpg/inner.jpg", 10);
@@ -110,14 +110,14 @@ TEST_F(ThumbsArrayTest, ScanFolderTakesPictureFilesOnly)
         return names;
     };
     EXPECT_EQ(names(DefaultPictureExtensions()),
-              (QStringList{"a.JPG", "b.tif", "c.png", "d.jpeg", "f.Bmp", "g.TIFF", "i.WebP"}));
+              (QStringList{"a.JPG", "b.tif", "c.png", "d.jpeg", "f.Bmp", "g.TIFF", "i.WebP", "j.jxl"}));
     EXPECT_EQ(names({"jpg", "jpeg", "tiff", "tif", "bmp"}), (QStringList{"a.JPG", "b.tif", "d.jpeg", "f.Bmp", "g.TIFF"}))
         << "the five of old, when the settings name only them";
 
     TThumbsArray items;
-    EXPECT_EQ(ScanFolder(items, m_dir.path()), 7);
+    EXPECT_EQ(ScanFolder(items, m_dir.path()), 8);
     EXPECT_EQ(ScanFolder(items, m_dir.path()), 0) << "paths already present are refused";
-    EXPECT_EQ(items.GetSize(), 7);
+    EXPECT_EQ(items.GetSize(), 8);
     EXPECT_EQ(ScanFolder(items, m_dir.filePath("missing")), 0);
 }
 

@@ -133,6 +133,83 @@ TEST_F(PreviewTest, ZoomDecodesOnlyAsManyPixelsAsItShows)
     EXPECT_TRUE(Near(photo->Display(1.0).pixel(800, 1200), qRgb(90, 140, 200), 6));
 }
 
+// With the decode on a worker the window goes on at once: the photo shows
+// when its pixels arrive (the same pixels as decoded at once, with the edits
+// made meanwhile), a zoom shows the reduced copy scaled until the larger one
+// arrives, and of photos clicked through quickly only the last is shown.
+TEST_F(PreviewTest, OnAWorkerThePhotoShowsWhenDecodedAndAZoomSharpensLater)
+{
+    const QString big = Path(QStringLiteral("big.jpg"));
+    QImage picture = test::Filled(2400, 1600, QColor(90, 140, 200));
+    QPainter(&picture).fillRect(QRect(0, 0, 1200, 800), QColor(200, 60, 40));
+    ASSERT_TRUE(test::WriteJpeg(big, picture));
+    const QString other = Path(QStringLiteral("other.jpg"));
+    ASSERT_TRUE(test::WriteJpeg(other, test::Filled(1800, 1200, QColor(30, 200, 30))));
+    TThumbData item(big), otherItem(other);
+
+    TThumbPreview atOnce;
+    atOnce.SetSourceBox(QSize(600, 400));
+    atOnce.SetPhoto(&item, false);
+    const QImage expected = atOnce.Photo()->Display();
+    ASSERT_EQ(expected.size(), QSize(600, 400));
+
+    m_preview.SetSourceBox(QSize(600, 400));
+    m_preview.SetDecodeOnWorker(true);
+    QSignalSpy decoded(&m_preview, &TImagePreview::pictureDecoded);
+    ASSERT_TRUE(m_preview.SetPhoto(&item, false));
+    EXPECT_TRUE(m_preview.HasPicture()) << "it is on its way";
+    EXPECT_FALSE(m_preview.PictureShown());
+    EXPECT_TRUE(m_preview.Photo()->Display().isNull()) << "nothing arrives outside the event loop";
+    EXPECT_EQ(m_preview.Photo()->Width, 2400) << "the size is known at once";
+    ASSERT_TRUE(decoded.wait(20000));
+    EXPECT_TRUE(m_preview.PictureShown());
+    EXPECT_EQ(m_preview.Photo()->Display(), expected) << "the same pixels as decoded at once";
+
+    // A photo whose thumbnail the grid shows: that, scaled, until the pixels arrive.
+    TThumbData inGrid(big);
+    inGrid.LoadImage();
+    inGrid.FitImage(90, 90);
+    ASSERT_TRUE(m_preview.SetPhoto(&inGrid, true));
+    EXPECT_EQ(m_preview.Photo()->Display().size(), QSize(90, 60));
+    EXPECT_FALSE(m_preview.PictureShown());
+    ASSERT_TRUE(decoded.wait(20000));
+    EXPECT_EQ(m_preview.Photo()->Display(), expected);
+
+    // Zoomed to 1:1: the reduced copy shows scaled, then the full one.
+    m_preview.HandleCommand(kCmdActualSize);
+    m_preview.grab();
+    EXPECT_FALSE(m_preview.PictureShown());
+    EXPECT_EQ(m_preview.Photo()->Shown().width(), 600);
+    ASSERT_TRUE(decoded.wait(20000));
+    EXPECT_EQ(m_preview.Photo()->Shown().size(), QSize(2400, 1600));
+    EXPECT_TRUE(Near(m_preview.Photo()->Shown().pixel(600, 400), qRgb(200, 60, 40), 8));
+    m_preview.SetZoom(0.0f);
+
+    // An edit and a turn made while the pixels are decoded are shown.
+    ASSERT_TRUE(m_preview.SetPhoto(&otherItem, true));
+    otherItem.SetBrightness(0.2);
+    m_preview.RotateImage(1);
+    ASSERT_TRUE(decoded.wait(20000));
+    EXPECT_EQ(m_preview.Photo()->Display().size(), QSize(400, 600));
+    EXPECT_TRUE(Near(m_preview.Photo()->Display().pixel(200, 300), qRgb(81, 251, 81), 8))
+        << std::hex << m_preview.Photo()->Display().pixel(200, 300);
+
+    // Clicked through quickly: only the last photo arrives.
+    std::vector<QRgb> arrived;
+    QObject::connect(&m_preview, &TImagePreview::pictureDecoded, [&] {
+        const QImage &shown = m_preview.Photo()->Shown();
+        arrived.push_back(shown.pixel(shown.width() / 4, shown.height() / 4));
+    });
+    m_preview.SetPhoto(&item, false);
+    m_preview.SetPhoto(&otherItem, false);
+    ASSERT_TRUE(decoded.wait(20000));
+    QTest::qWait(300); // a larger copy for the fitted view may follow
+    ASSERT_FALSE(arrived.empty());
+    for (QRgb colour : arrived)
+        EXPECT_TRUE(Near(colour, qRgb(30, 200, 30), 8)) << std::hex << colour;
+    EXPECT_EQ(m_preview.Photo()->WorkPath, other);
+}
+
 TEST_F(PreviewTest, PanFollowsTheMouseWhenZoomed)
 {
     m_preview.SetPhoto(m_item.get(), true);
