@@ -144,6 +144,14 @@ void THttpClient::AddParam(const QString& name, const QString& value, bool isFil
     m_fields.push_back({name, value.isNull() ? QStringLiteral("") : value, isFile, std::nullopt});
 }
 
+void THttpClient::AddField(const Field& field)
+{
+    if (!field.content)
+        AddParam(field.name, field.value, field.isFile);
+    else if (!field.name.isEmpty())
+        m_fields.push_back(field);
+}
+
 void THttpClient::AddHeader(const QString& name, const QString& value)
 {
     m_headers[name] = value;

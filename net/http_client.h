@@ -53,6 +53,8 @@ public:
     bool Open(const QString& address);
     // Appends a field; an empty name is ignored, a null value is empty text.
     virtual void AddParam(const QString& name, const QString& value, bool isFile = false);
+    // Appends a field as it is, a file part held in memory included.
+    void AddField(const Field& field);
     // Sets an extra request header (a later value replaces an earlier one).
     void AddHeader(const QString& name, const QString& value);
     // Forgets fields and extra headers; handles and observer stay.

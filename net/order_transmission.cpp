@@ -6,8 +6,6 @@
 #include "base/build_info.h"
 #include "base/cp1250.h"
 #include "base/event_pump.h"
-#include "base/file_operations.h"
-#include "base/program_folder.h"
 #include "net/error_log.h"
 #include "net/internet_handle.h"
 #include "net/server_address.h"
@@ -17,7 +15,6 @@
 #include "xml/xml_node.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
@@ -211,7 +208,7 @@ void TServerConnector::ConnectFtp()
 
 bool TServerConnector::SendPartOrderFile(const QString& login, const QString& password, int order,
                                          const QString& name, const QString& path, IUploadProgress*, int part,
-                                         int parts)
+                                         int parts, const QByteArray& bytes)
 {
     if (login.isNull() || password.isNull() || name.isNull() || path.isNull())
         return false;
@@ -237,7 +234,7 @@ bool TServerConnector::SendPartOrderFile(const QString& login, const QString& pa
         }
     }
 
-    UseFields(UploadFields(login, password, order, name, path, part, parts, sentByFtp));
+    UseFields(UploadFields(login, password, order, name, path, part, parts, sentByFtp, bytes));
     m_uploading = true;
     const bool accepted = RunEnvelope("?SendPartOrderFile", 632);
     m_uploading = false;
@@ -260,7 +257,7 @@ TServerConnector::Fields TServerConnector::StatusFields(int order, const QString
 
 TServerConnector::Fields TServerConnector::UploadFields(const QString& login, const QString& password, int order,
                                                         const QString& name, const QString& path, int part,
-                                                        int parts, bool byFtp)
+                                                        int parts, bool byFtp, const QByteArray& bytes)
 {
     Fields f = CommandFields("SendOrderFile");
     Put(f, "login", login);
@@ -270,12 +267,13 @@ TServerConnector::Fields TServerConnector::UploadFields(const QString& login, co
     Put(f, "partner_id", Num(GetPartnerId()));
     if (byFtp) {
         Put(f, "ftp_upload", QStringLiteral("1"));
-    } else {
+    } else if (parts == 0) {
         Put(f, "orderfile", path, true);
-        if (parts != 0) {
-            Put(f, "part_index", Num(part));
-            Put(f, "nb_parts", Num(parts));
-        }
+    } else {
+        // Labelled "j.count", as parts were named when cut into files.
+        f.push_back({QStringLiteral("orderfile"), QStringLiteral("%1.%2").arg(part).arg(parts), true, bytes});
+        Put(f, "part_index", Num(part));
+        Put(f, "nb_parts", Num(parts));
     }
     return f;
 }
@@ -356,11 +354,13 @@ void TServerConnector::StepAhead()
         StartAhead(UploadFields(m_sending.login, m_sending.password, m_sending.order, m_nextName, m_nextPath, 0, 0,
                                 false),
                    true, m_nextName);
-    } else if (const std::optional<TParts> parts = CutParts(m_nextName, m_nextPath, -*m_partSize)) {
-        m_cutAhead = std::pair(m_nextPath, *parts);
-        StartAhead(UploadFields(m_sending.login, m_sending.password, m_sending.order, m_nextName, parts->Path(1), 1,
-                                parts->count, false),
-                   true, m_nextName);
+    } else if (const std::optional<TParts> parts = CutParts(m_nextPath, -*m_partSize)) {
+        if (const std::optional<QByteArray> first = parts->Read(1)) {
+            m_cutAhead = parts;
+            StartAhead(UploadFields(m_sending.login, m_sending.password, m_sending.order, m_nextName, m_nextPath, 1,
+                                    parts->count, false, *first),
+                       true, m_nextName);
+        }
     }
 }
 
@@ -378,7 +378,7 @@ void TServerConnector::StartAhead(Fields fields, bool upload, const QString& nam
     if (!client->Open(ServerScriptAddress()))
         return;
     for (const THttpClient::Field& f : fields)
-        client->AddParam(f.name, f.value, f.isFile);
+        client->AddField(f);
     // One that cannot start is simply made in its turn.
     if (client->Start())
         m_ahead.push_back({std::move(fields), std::move(client), upload, name});
@@ -436,7 +436,7 @@ bool TServerConnector::SendOrderFile(const QString& login, const QString& passwo
     const quint64 start = dialog ? dialog->GetProgress() : 0;
     bool sent = false;
     if (partSize >= 0)
-        sent = SendPartOrderFile(login, password, order, name, path, dialog, 0, 0);
+        sent = SendPartOrderFile(login, password, order, name, path, dialog, 0, 0, {});
     else
         partSize = -partSize;
     if (partSize > 0 && !sent) {
@@ -447,76 +447,61 @@ bool TServerConnector::SendOrderFile(const QString& login, const QString& passwo
     return sent;
 }
 
-std::optional<TServerConnector::TParts> TServerConnector::CutParts(const QString& name, const QString& path,
-                                                                    qint64 partSize)
+std::optional<TServerConnector::TParts> TServerConnector::CutParts(const QString& path, qint64 partSize)
 {
-    const QString temp = GetWorkFolder() + QStringLiteral("__temp__");
-    if (!QDir().mkpath(temp))
+    const QFileInfo info(path);
+    if (partSize <= 0 || !info.isFile())
         return std::nullopt;
     TParts parts;
-    parts.folder = temp + QStringLiteral("/_") + name;
-    if (!QDir().mkpath(parts.folder))
-        return std::nullopt;
-    QFile source(path);
-    if (source.open(QIODevice::ReadOnly)) {
-        // A length that is a multiple of the part size ends with an empty
-        // part, as the server expects for such files.
-        for (;;) {
-            const QByteArray piece = source.read(partSize);
-            QFile out(parts.folder + u'/' + Num(++parts.count));
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(piece) != piece.size() ||
-                !out.flush()) {
-                qWarning() << "cannot write the part" << out.fileName();
-                return std::nullopt;
-            }
-            if (piece.size() < partSize)
-                break;
-        }
-    }
-    // Every part under its final name first: the next may go ahead of the
-    // one whose reply is awaited.
-    TFileOperations files;
-    for (int j = 1; j <= parts.count; ++j) {
-        QFile::remove(parts.Path(j));
-        if (!files.MoveFile(parts.folder + u'/' + Num(j), parts.Path(j)))
-            return std::nullopt;
-    }
+    parts.path = path;
+    parts.size = info.size();
+    parts.partSize = partSize;
+    parts.count = int(parts.size / partSize) + 1;
     return parts;
 }
 
-QString TServerConnector::TParts::Path(int j) const
+std::optional<QByteArray> TServerConnector::TParts::Read(int j) const
 {
-    return folder + u'/' + QStringLiteral("%1.%2").arg(j).arg(count);
+    QFile file(path);
+    const qint64 at = qint64(j - 1) * partSize;
+    const qint64 length = std::min(partSize, size - at);
+    if (j < 1 || j > count || !file.open(QIODevice::ReadOnly) || file.size() != size || !file.seek(at)) {
+        qWarning() << "cannot read part" << j << "of" << path;
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(length);
+    if (bytes.size() != length) {
+        qWarning() << "cannot read part" << j << "of" << path;
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 bool TServerConnector::SendInParts(const QString& login, const QString& password, int order, const QString& name,
                                    const QString& path, IUploadProgress* dialog, qint64 partSize)
 {
-    // Always clear the parts folder, whatever way this ends.
-    struct Cleanup {
-        QString folder;
-        ~Cleanup() { TFileOperations().DeleteTree(folder); }
-    } cleanup{GetWorkFolder() + QStringLiteral("__temp__/_") + name};
     std::optional<TParts> parts;
-    if (m_cutAhead && m_cutAhead->first == path && m_cutAhead->second.folder == cleanup.folder)
-        parts = m_cutAhead->second;
+    if (m_cutAhead && m_cutAhead->path == path && m_cutAhead->partSize == partSize)
+        parts = m_cutAhead;
     else
-        parts = CutParts(name, path, partSize);
+        parts = CutParts(path, partSize);
     m_cutAhead.reset();
     if (!parts)
         return false;
     const int count = parts->count;
-    const auto partPath = [&](int j) { return parts->Path(j); };
 
     bool accepted = false;
+    std::optional<QByteArray> bytes = parts->Read(1);
     for (int j = 1; j <= count; ++j) {
-        if (j < count)
-            m_nextPart = UploadFields(login, password, order, name, partPath(j + 1), j + 1, count, false);
-        else
-            m_nextPart.reset();
+        if (!bytes)
+            return false;
+        std::optional<QByteArray> next;
+        m_nextPart.reset();
+        if (j < count && (next = parts->Read(j + 1)))
+            m_nextPart = UploadFields(login, password, order, name, path, j + 1, count, false, *next);
         for (int attempt = 1;; ++attempt) {
             const quint64 position = dialog ? dialog->GetProgress() : 0;
-            accepted = SendPartOrderFile(login, password, order, name, partPath(j), dialog, j, count);
+            accepted = SendPartOrderFile(login, password, order, name, path, dialog, j, count, *bytes);
             if (dialog && dialog->IsCancelled())
                 return false;
             if (accepted)
@@ -533,6 +518,7 @@ bool TServerConnector::SendInParts(const QString& login, const QString& password
                 PumpEventsFor(std::chrono::seconds(seconds));
             }
         }
+        bytes = std::move(next);
     }
     return accepted;
 }

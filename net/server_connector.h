@@ -87,9 +87,11 @@ public:
     static std::optional<QString> ServedFileName(const QByteArray& disposition);
 
 protected:
-    // One request of SendOrderFile; part and parts are 0 for a whole file.
+    // One request of SendOrderFile: the whole file at path (part and parts
+    // 0), or bytes, part `part` of `parts` of that file.
     virtual bool SendPartOrderFile(const QString& login, const QString& password, int order, const QString& name,
-                           const QString& path, IUploadProgress* dialog, int part, int parts);
+                                   const QString& path, IUploadProgress* dialog, int part, int parts,
+                                   const QByteArray& bytes);
 
     QString m_clientVersion;
     bool m_ftpPending = true;
@@ -100,16 +102,25 @@ protected:
 private:
     // Sets up FTP when it is pending; clears the pending flag either way.
     void ConnectFtp();
-    // A file cut into its parts, each under its final name "j.count".
+    // A file's parts, read from it one at a time when sent. Nothing is
+    // copied to disk: a folder of parts would be shared by every sender of
+    // a file of that name, and a dispatch clearing its temporary folder
+    // would take parts from under a send in the background.
     struct TParts {
-        QString folder;
+        QString path;
+        qint64 size = 0; // the file's length when it was cut
+        qint64 partSize = 0;
+        // A length that is a multiple of the part size ends with an empty
+        // part, as the server expects for such files.
         int count = 0;
-        QString Path(int j) const;
+        // Part j's bytes; none when the file cannot be read or no longer has
+        // the length it was cut at.
+        std::optional<QByteArray> Read(int j) const;
     };
-    std::optional<TParts> CutParts(const QString& name, const QString& path, qint64 partSize);
-    // The next file, cut while it went ahead: its turn takes these parts.
-    std::optional<std::pair<QString, TParts>> m_cutAhead; // local path, parts
-    // Splits path into the parts folder and sends the parts; see SendOrderFile.
+    static std::optional<TParts> CutParts(const QString& path, qint64 partSize);
+    // The next file, cut while its first part went ahead.
+    std::optional<TParts> m_cutAhead;
+    // Sends path in parts; see SendOrderFile.
     bool SendInParts(const QString& login, const QString& password, int order, const QString& name,
                      const QString& path, IUploadProgress* dialog, qint64 partSize);
 
@@ -126,7 +137,7 @@ private:
     };
     Fields StatusFields(int order, const QString& name);
     Fields UploadFields(const QString& login, const QString& password, int order, const QString& name,
-                        const QString& path, int part, int parts, bool byFtp);
+                        const QString& path, int part, int parts, bool byFtp, const QByteArray& bytes = {});
     bool Exchange() override;
     // Starts what may go ahead of the upload whose reply is awaited.
     void StepAhead();

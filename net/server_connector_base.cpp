@@ -108,7 +108,7 @@ void TServerConnectorBase::UseFields(const Fields& fields)
 {
     m_client.ResetParams();
     for (const THttpClient::Field& f : fields)
-        m_client.AddParam(f.name, f.value, f.isFile);
+        m_client.AddField(f);
 }
 
 void TServerConnectorBase::AddField(const char* name, const QString& value)

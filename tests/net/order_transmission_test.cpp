@@ -29,7 +29,6 @@ struct PartCall {
     int part;
     int parts;
     qint64 size;
-    QString partFileName;
     QString name;
     bool accepted = false;
 };
@@ -41,11 +40,12 @@ public:
 
 protected:
     bool SendPartOrderFile(const QString& login, const QString& password, int order, const QString& name,
-                           const QString& path, IUploadProgress* dialog, int part, int parts) override
+                           const QString& path, IUploadProgress* dialog, int part, int parts,
+                           const QByteArray& bytes) override
     {
-        calls.push_back({part, parts, QFileInfo(path).size(), QFileInfo(path).fileName(), name});
+        calls.push_back({part, parts, parts ? bytes.size() : QFileInfo(path).size(), name});
         calls.back().accepted = TServerConnector::SendPartOrderFile(login, password, order, name, path, dialog, part,
-                                                                    parts);
+                                                                    parts, bytes);
         return calls.back().accepted;
     }
 };
@@ -220,17 +220,14 @@ TEST_P(OrderFileParts, SplitsAsConfigured)
     for (const auto& call : connector.calls) {
         calls.emplace_back(call.part, call.parts);
         sizes.push_back(call.size);
-        if (call.parts > 0) {
-            EXPECT_EQ(call.partFileName, QStringLiteral("%1.%2").arg(call.part).arg(call.parts));
-        }
     }
     EXPECT_EQ(calls, c.expectCalls);
     EXPECT_EQ(sizes, c.expectSizes);
     if (c.expectSent) {
         EXPECT_EQ(Stored(order, "p.jpg"), content);
     }
-    // Parts folders live only while their file is sent.
-    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("program/__temp__/_p.jpg")));
+    // Parts are sent from the file itself, never through copies on disk.
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("program/__temp__")));
 }
 
 constexpr qint64 KB = 1024;
