@@ -339,6 +339,9 @@ TOrderDispatch::UploadEnd TOrderDispatch::UploadPhotos(TServerConnector& connect
 
     UploadEnd end = UploadEnd::Complete;
     for (int k = 0; k < photos.GetSize() && end == UploadEnd::Complete; ++k) {
+        // The next photo may go ahead while this one's reply is awaited.
+        const TThumbData* next = k + 1 < photos.GetSize() ? photos.GetAt(k + 1) : nullptr;
+        connector.SetNextFile(next ? next->DisplayName : QString(), next ? next->WorkPath : QString());
         if (!SendPhoto(connector, progress, orderNumber, *photos.GetAt(k)))
             end = UploadEnd::Incomplete;
         if (progress.IsCancelled())
