@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QtDebug>
 
 #include <algorithm>
@@ -22,8 +23,93 @@ namespace {
 
 constexpr auto kListName = "Queue.txt";
 constexpr auto kFilesName = "files.txt";
+constexpr auto kPaymentName = "payment.txt";
 // Progress reaches the windows at most this often.
 constexpr qint64 kChangedIntervalMs = 200;
+
+// What the payment page needs of an order and its client, kept beside the
+// order's files so that an order finished after a restart still opens it.
+// One listing serves writing and reading.
+template <typename Visit>
+void VisitPaymentFields(_OrderInfo& o, _ClientInfo& c, Visit&& visit)
+{
+    visit("order.clientId", o.clientId);
+    visit("order.login", o.login);
+    visit("order.usepoints", o.usepoints);
+    visit("order.order_id", o.order_id);
+    visit("order.price", o.price);
+    visit("order.correctionPrice", o.correctionPrice);
+    visit("order.lab_id", o.lab_id);
+    visit("order.payment_id", o.payment_id);
+    visit("order.payment_extengine", o.payment_extengine);
+    visit("client.id", c.id);
+    visit("client.login", c.login);
+    visit("client.partner_id", c.partner_id);
+    visit("client.punkty", c.punkty);
+    visit("client.imie", c.imie);
+    visit("client.nazwisko", c.nazwisko);
+    visit("client.ulica", c.ulica);
+    visit("client.kod", c.kod);
+    visit("client.miasto", c.miasto);
+    visit("client.telefon", c.telefon);
+    visit("client.komorka", c.komorka);
+    visit("client.email", c.email);
+    visit("client.firma", c.firma);
+    visit("client.nip", c.nip);
+}
+
+QString FieldText(const QString& value) { return value; }
+template <typename Number>
+QString FieldText(Number value)
+{
+    return QString::number(value, 'g', 12);
+}
+void SetField(QString& field, const QString& text) { field = text; }
+template <typename Number>
+void SetField(Number& field, const QString& text)
+{
+    field = Number(text.toDouble());
+}
+
+// "key<tab>value" lines; a value's backslashes, tabs and line ends escaped.
+QByteArray PaymentRecord(_OrderInfo order, _ClientInfo client)
+{
+    QByteArray text;
+    VisitPaymentFields(order, client, [&](const char* key, const auto& field) {
+        QString value = FieldText(field);
+        value.replace(u'\\', QStringLiteral("\\\\"))
+            .replace(u'\t', QStringLiteral("\\t"))
+            .replace(u'\n', QStringLiteral("\\n"))
+            .replace(u'\r', QStringLiteral("\\r"));
+        text += QByteArray(key) + '\t' + value.toUtf8() + '\n';
+    });
+    return text;
+}
+
+void ReadPaymentRecord(const QByteArray& text, _OrderInfo& order, _ClientInfo& client)
+{
+    QHash<QByteArray, QString> values;
+    for (const QByteArray& line : text.split('\n')) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab < 0)
+            continue;
+        const QString escaped = QString::fromUtf8(line.mid(tab + 1));
+        QString value;
+        for (qsizetype i = 0; i < escaped.size(); ++i) {
+            if (escaped[i] != u'\\' || i + 1 == escaped.size()) {
+                value += escaped[i];
+                continue;
+            }
+            const QChar c = escaped[++i];
+            value += c == u't' ? QChar(u'\t') : c == u'n' ? QChar(u'\n') : c == u'r' ? QChar(u'\r') : c;
+        }
+        values.insert(line.left(tab), value);
+    }
+    VisitPaymentFields(order, client, [&](const char* key, auto& field) {
+        if (const auto it = values.constFind(QByteArray(key)); it != values.constEnd())
+            SetField(field, *it);
+    });
+}
 
 } // namespace
 
@@ -308,6 +394,9 @@ int TSendQueue::Load()
                 continue;
             entry->login = QString::fromUtf8(lines[0]);
             entry->password = QString::fromUtf8(lines[1]);
+            QFile payment(files.fileName().chopped(qsizetype(qstrlen(kFilesName))) + QLatin1String(kPaymentName));
+            if (payment.open(QIODevice::ReadOnly))
+                ReadPaymentRecord(payment.readAll(), entry->order, entry->client);
             for (qsizetype i = 2; i < lines.size(); ++i) {
                 const QList<QByteArray> f = lines[i].split('\t');
                 if (f.size() < 3)
@@ -375,7 +464,9 @@ bool TSendQueue::Add(int number, const QString& login, const QString& password, 
     }
     if (!m_folder.isEmpty()) {
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (!order_file::WriteAtomically(path + QLatin1Char('/') + QLatin1String(kFilesName), manifest))
+        if (!order_file::WriteAtomically(path + QLatin1Char('/') + QLatin1String(kPaymentName),
+                                         PaymentRecord(order, client)) ||
+            !order_file::WriteAtomically(path + QLatin1Char('/') + QLatin1String(kFilesName), manifest))
             return false;
         order_file::SyncFolder(path);
     }

@@ -27,8 +27,12 @@ protected:
         m_windows.progress.background = true;
         TOrderDispatch dispatch(*m_doc, Seams());
         EXPECT_EQ(dispatch.SendOrder(0), DispatchOutcome::Queued) << m_messages.texts().join("\n").toStdString();
+        m_queuedOrder = dispatch.order();
+        m_queuedClient = dispatch.client();
         return dispatch.order().order_id;
     }
+    _OrderInfo m_queuedOrder;
+    _ClientInfo m_queuedClient;
 
     // Waits (the events running) until pred holds; false after timeoutMs.
     static bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 60000)
@@ -168,6 +172,8 @@ TEST_F(SendQueueSession, RestartResumesBothOrdersInTheirOrder)
     FakeDialogs dialogs(m_wizard, m_windows, m_browser);
     const int firstFiles = m_doc->photos().GetSize();
     const int first = SendInBackground();
+    const _OrderInfo firstOrder = m_queuedOrder;
+    const _ClientInfo firstClient = m_queuedClient;
     AddNextOrder();
     const int second = SendInBackground();
     ASSERT_GT(first, 0);
@@ -188,6 +194,21 @@ TEST_F(SendQueueSession, RestartResumesBothOrdersInTheirOrder)
                   again.Order(second)->state == QueueState::Waiting,
               true);
     EXPECT_EQ(WaitForEnd(again, second), QueueState::Sent);
+    // The payment page of an order that ends after a restart has what it shows.
+    _OrderInfo order;
+    _ClientInfo client;
+    ASSERT_TRUE(again.TakeEnded(first, &order, &client));
+    EXPECT_EQ(order.order_id, first);
+    EXPECT_EQ(order.price, firstOrder.price);
+    EXPECT_EQ(order.correctionPrice, firstOrder.correctionPrice);
+    EXPECT_EQ(order.payment_id, firstOrder.payment_id);
+    EXPECT_EQ(order.payment_extengine, firstOrder.payment_extengine);
+    EXPECT_EQ(order.usepoints, firstOrder.usepoints);
+    EXPECT_EQ(client.id, firstClient.id);
+    EXPECT_FALSE(client.email.isEmpty());
+    EXPECT_EQ(QStringList({client.imie, client.nazwisko, client.ulica, client.kod, client.miasto, client.email}),
+              QStringList({firstClient.imie, firstClient.nazwisko, firstClient.ulica, firstClient.kod,
+                           firstClient.miasto, firstClient.email}));
     ExpectStoreHoldsPreparedFiles(first, size_t(firstFiles));
     ExpectStoreHoldsPreparedFiles(second, 3);
     for (const auto& [name, times] : m_accepted)
