@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 
+#include "app/background_sending.h"
 #include "app/command_actions.h"
 #include "app/initialize_app.h"
 #include "app/order_views_controller.h"
@@ -467,12 +468,26 @@ void TMainFrame::closeEvent(QCloseEvent* event)
         }
     }
     storeWindowState();
+    // Orders still going up: sent to the end from the tray, or left for the next start.
+    const auto answer = m_background ? m_background->AskClose() : TBackgroundSending::CloseAnswer::Close;
+    if (answer != TBackgroundSending::CloseAnswer::Close) {
+        event->ignore();
+        if (answer == TBackgroundSending::CloseAnswer::KeepSending)
+            hide();
+        return;
+    }
     event->accept();
 }
 
 void TMainFrame::offerSavedOrder()
 {
-    // Orders that have their number but not every file come first: each
+    // The queue a previous run left goes on first (the start of work made
+    // the working folder it lives in).
+    if (!m_background) {
+        m_background = new TBackgroundSending(*m_doc, *this, *statusBar());
+        m_background->OfferResume();
+    }
+    // Orders that have their number but not every file come next: each
     // one finished fills and empties the window on its way.
     WithdrawOrdersOpenedByACrash(*m_doc);
     if (!IncompleteOrders(m_doc->WorkingFolder(), m_doc->Login()).isEmpty()) {

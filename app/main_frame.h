@@ -17,6 +17,7 @@ class QTimer;
 
 namespace zv {
 
+class TBackgroundSending;
 class TCommandActions;
 class TDirThumbsListView;
 class TDirTreeBar;
@@ -75,6 +76,8 @@ public:
     TDirTreeBar* FolderTree() const { return m_tree; }
     QWidget* Banner() const { return m_banner; }
     TOrderViewsController* Controller() const { return m_controller.get(); }
+    // The send queue's status item, window and notifications (made at the first showing).
+    TBackgroundSending* BackgroundSending() const { return m_background; }
 
     // The help page the "&Pomoc" command opens with the system's handler.
     static QString HelpPageAddress(const QString& serverBase);
@@ -121,6 +124,7 @@ private:
     TDirThumbsListView* m_folderView = nullptr;
     TZelvioView* m_view = nullptr;
     QTimer* m_updateTimer = nullptr;
+    TBackgroundSending* m_background = nullptr;
 
     bool m_shownOnce = false;
     bool m_placed = false;

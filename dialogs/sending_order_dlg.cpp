@@ -51,6 +51,12 @@ TSendingOrderWindow::TSendingOrderWindow()
     m_cancelButton = new QPushButton(QStringLiteral("Anuluj"));
     m_cancelButton->setObjectName(QStringLiteral("cancel"));
     m_cancelButton->setAutoDefault(false);
+    // Enabled once the order is open and queued: only then can it go on alone.
+    m_backgroundButton = new QPushButton(QStringLiteral("W tle"));
+    m_backgroundButton->setObjectName(QStringLiteral("background"));
+    m_backgroundButton->setAutoDefault(false);
+    m_backgroundButton->setEnabled(false);
+    m_backgroundButton->setToolTip(QStringLiteral("Zamknij okno; zlecenie będzie wysyłane dalej w tle"));
 
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("Plik:")), 0, 0);
@@ -64,6 +70,7 @@ TSendingOrderWindow::TSendingOrderWindow()
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
+    buttons->addWidget(m_backgroundButton);
     buttons->addWidget(m_cancelButton);
 
     auto* layout = new QVBoxLayout(this);
@@ -77,6 +84,16 @@ TSendingOrderWindow::TSendingOrderWindow()
         if (m_cancel)
             m_cancel();
     });
+    connect(m_backgroundButton, &QPushButton::clicked, this, [this] {
+        m_backgroundButton->setEnabled(false);
+        if (m_background)
+            m_background();
+    });
+}
+
+void TSendingOrderWindow::EnableBackground()
+{
+    m_backgroundButton->setEnabled(true);
 }
 
 TSendingOrderWindow::~TSendingOrderWindow() = default;
@@ -153,6 +170,7 @@ void TSendingOrderWindow::closeEvent(QCloseEvent* event)
 TSendingOrderDlg::TSendingOrderDlg(_SendingClocks clocks) : TSendingProgress(window.get(), std::move(clocks))
 {
     window->SetCancelHandler([this] { OnCancelClicked(); });
+    window->SetBackgroundHandler([this] { OnBackgroundClicked(); });
 }
 
 TSendingOrderDlg::~TSendingOrderDlg()

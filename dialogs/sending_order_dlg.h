@@ -31,6 +31,8 @@ public:
 
     // Where "Anuluj" goes.
     void SetCancelHandler(std::function<void()> handler) { m_cancel = std::move(handler); }
+    // Where "W tle" goes.
+    void SetBackgroundHandler(std::function<void()> handler) { m_background = std::move(handler); }
 
     void SetVisible(bool visible) override;
     void ShowStatusLine(const QString& text) override;
@@ -38,6 +40,7 @@ public:
     void SetBarRange(quint64 range) override;
     void SetBarPosition(quint64 position) override;
     void HandleOneMessage() override;
+    void EnableBackground() override;
 
     // Escape and the window manager's close do nothing: only "Anuluj" stops.
     void reject() override {}
@@ -55,8 +58,10 @@ private:
     QLineEdit* m_time;
     QProgressBar* m_bar;
     QPushButton* m_cancelButton;
+    QPushButton* m_backgroundButton;
     quint64 m_range = 0;
     std::function<void()> m_cancel;
+    std::function<void()> m_background;
     std::unique_ptr<TPumpInputWindow> m_input;
 };
 

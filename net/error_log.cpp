@@ -5,10 +5,14 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <mutex>
+
 namespace zv {
 
 namespace {
 
+// The send queue's worker logs beside the window thread.
+std::mutex g_mutex;
 bool g_firstEntry = true;
 // The last entry written and how often it came again since.
 QByteArray g_lastKey;
@@ -30,6 +34,7 @@ QByteArray Stamp()
 void SetNetProgramFolderForTesting(const QString& folder)
 {
     SetProgramFolderForTesting(folder);
+    const std::lock_guard lock(g_mutex);
     g_firstEntry = true;
     g_lastKey.clear();
     g_repeats = 0;
@@ -38,6 +43,7 @@ void SetNetProgramFolderForTesting(const QString& folder)
 void LogError(const QByteArray& message, const char* tag, int number)
 {
     const QString path = GetLogFolder() + QStringLiteral("error.log");
+    const std::lock_guard lock(g_mutex);
     if (g_firstEntry) {
         QFile::remove(path);
         g_firstEntry = false;

@@ -12,6 +12,7 @@
 #include "order/incomplete_orders.h"
 #include "order/order_limits.h"
 #include "order/print_file_pool.h"
+#include "order/send_queue.h"
 #include "order/photo_check.h"
 #include "order/sending_order_dlg.h"
 #include "order/upload_names.h"
@@ -38,6 +39,7 @@ constexpr int kSendError = 32797;       // the order could not be sent (account,
 constexpr int kCancelled = 32798;       // the order was withdrawn
 constexpr int kPreparingStatus = 32806;
 constexpr int kUploadingStatus = 32807;
+constexpr int kQueueWaitingStatus = 32908; // queued behind orders sent in the background
 constexpr int kSent = 32862;            // the final message, with the order number
 constexpr int kIncomplete = 32900;      // not every file reached the server, with the number
 constexpr int kCancelRefused = 32901;   // the withdrawal was refused, with the number
@@ -106,24 +108,53 @@ bool InFolder(const QString& path, const QString& folder)
 
 } // namespace
 
-TOrderDispatch::TOrderDispatch(TZelvioDoc& doc, _DispatchSeams seams) : m_doc(doc), m_seams(std::move(seams)) {}
-
-bool TOrderDispatch::Wait(int seconds, const IUploadProgress* progress)
+QString FinishText(const QString& configured, int number)
 {
-    const auto cancelled = [progress] { return progress && progress->IsCancelled(); };
-    if (cancelled())
-        return false;
-    if (m_seams.wait) {
-        m_seams.wait(seconds);
-    } else {
-        // The progress window stays painted and its cancel button ends the
-        // pause at once.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        PumpEventsUntil([&] { return cancelled() || std::chrono::steady_clock::now() >= until; },
-                        std::chrono::milliseconds(20));
-    }
-    return !cancelled();
+    // The server's text is a format for the order number only: its
+    // placeholders are filled like the string table's.
+    const QStringList numberText{QString::number(number)};
+    return configured.isEmpty() ? LoadString(kSent, numberText) : FillPlaceholders(configured, numberText);
 }
+
+std::optional<TBackgroundEnd> TakeBackgroundEnd(TSendQueue& queue, int number)
+{
+    const std::optional<TQueuedOrderView> view = queue.Order(number);
+    TBackgroundEnd end;
+    if (!view || view->shown || !queue.TakeEnded(number, &end.order, &end.client))
+        return std::nullopt;
+    end.number = number;
+    end.sent = view->state == QueueState::Sent;
+    const QStringList numberText{QString::number(number)};
+    switch (view->state) {
+    case QueueState::Sent:
+        end.message = FinishText(view->finishText, number);
+        break;
+    case QueueState::Cancelled:
+        end.message = LoadString(kCancelled);
+        break;
+    case QueueState::CancelRefused:
+        end.message = LoadString(kCancelRefused, numberText);
+        break;
+    default:
+        end.message = LoadString(kIncomplete, numberText);
+        break;
+    }
+    return end;
+}
+
+void StartBackgroundPayment(const TBackgroundEnd& end, const _DispatchSeams& seams)
+{
+    if (!end.HasPayment())
+        return;
+    IDialogFactory* dialogs = DialogFactory();
+    const std::unique_ptr<IPaymentBrowser> browser = dialogs ? dialogs->MakePaymentBrowser() : nullptr;
+    const std::unique_ptr<TServerConnector> connector =
+        seams.makeConnector ? seams.makeConnector() : std::make_unique<TServerConnector>();
+    StartPayment(end.order, end.client, *connector, connector->GetClientVersion(),
+                 seams.payment.value_or(InstallationConfig().payment), browser.get());
+}
+
+TOrderDispatch::TOrderDispatch(TZelvioDoc& doc, _DispatchSeams seams) : m_doc(doc), m_seams(std::move(seams)) {}
 
 DispatchOutcome TOrderDispatch::SendOrder(int number)
 {
@@ -182,7 +213,7 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
         TFileOperations().DeleteTree(temp);
         outcome = EndUnopened(progress->IsCancelled(), number);
     } else {
-        const UploadEnd end = UploadPhotos(connector, *progress, orderNumber);
+        const UploadEnd end = UploadPhotos(*progress, orderNumber);
         cancelScope.End();
         TFileOperations().DeleteTree(temp);
         outcome = Finish(connector, end, orderNumber, number, browser);
@@ -326,68 +357,112 @@ void TOrderDispatch::WithdrawUnknownOrders(TServerConnector& connector, const st
     ClearOrderOpening(m_doc.WorkingFolder());
 }
 
-TOrderDispatch::UploadEnd TOrderDispatch::UploadPhotos(TServerConnector& connector, ISendingOrderDlg& progress,
-                                                       int orderNumber)
+TOrderDispatch::UploadEnd TOrderDispatch::UploadPhotos(ISendingOrderDlg& progress, int orderNumber)
 {
+    // The queue sends a frozen copy of the prepared files; the window shows
+    // its steps until the order ends or the customer sends it to the background.
     TThumbsArray& photos = m_doc.photos();
-    connector.SetStatusObserver(progress.StatusObserver());
-    connector.SetRetryWait([this, &progress](int seconds) { return Wait(seconds, &progress); });
+    QList<TQueuedFile> files;
     quint64 bytesToSend = 0;
-    for (int i = 0; i < photos.GetSize(); ++i)
-        bytesToSend += quint64(FileSize(photos.GetAt(i)->WorkPath));
-    progress.SetBytesToSend(bytesToSend);
-
-    UploadEnd end = UploadEnd::Complete;
-    for (int k = 0; k < photos.GetSize() && end == UploadEnd::Complete; ++k) {
-        // The next photo may go ahead while this one's reply is awaited.
-        const TThumbData* next = k + 1 < photos.GetSize() ? photos.GetAt(k + 1) : nullptr;
-        connector.SetNextFile(next ? next->DisplayName : QString(), next ? next->WorkPath : QString());
-        if (!SendPhoto(connector, progress, orderNumber, *photos.GetAt(k)))
-            end = UploadEnd::Incomplete;
-        if (progress.IsCancelled())
-            end = UploadEnd::Cancelled;
+    for (int i = 0; i < photos.GetSize(); ++i) {
+        const TThumbData& photo = *photos.GetAt(i);
+        files << TQueuedFile{photo.DisplayName, photo.WorkPath, m_temporaryFiles.contains(photo.WorkPath)};
+        bytesToSend += quint64(FileSize(photo.WorkPath));
     }
-    connector.SetStatusObserver(nullptr);
-    connector.SetRetryWait({});
-    return end;
-}
+    progress.SetBytesToSend(bytesToSend);
+    TSendQueue& queue = m_doc.SendQueue();
+    if (!queue.Add(orderNumber, m_order.login, m_order.password, files, m_order, m_client,
+                   TQueueSeams{m_seams.makeConnector, m_seams.wait}, true))
+        return UploadEnd::Incomplete;
 
-bool TOrderDispatch::SendPhoto(TServerConnector& connector, ISendingOrderDlg& progress, int orderNumber,
-                               TThumbData& photo)
-{
-    const quint64 position = progress.GetProgress();
-    const qint64 size = FileSize(photo.WorkPath);
-    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-        progress.SetCurrentFile(photo.DisplayName);
-        if (connector.SendOrderFile(m_order.login, m_order.password, orderNumber, photo.DisplayName, photo.WorkPath,
-                                    &progress)) {
-            if (size != 0)
-                progress.SetProgress(position + quint64(size), false);
-            if (m_temporaryFiles.contains(photo.WorkPath))
-                QFile::remove(photo.WorkPath);
+    progress.AllowBackground();
+    CInternetHandle stepSource;
+    const auto replay = [&] {
+        for (const TProgressStep& step : queue.TakeSteps(orderNumber)) {
+            if (step.kind == TProgressStep::CurrentFile) {
+                progress.SetCurrentFile(step.name);
+            } else if (step.kind == TProgressStep::Position) {
+                progress.SetProgress(step.value, step.retry);
+            } else if (CInternetStatusCallback* observer = progress.StatusObserver()) {
+                const quint32 bytes = quint32(step.value);
+                observer->OnStatus(stepSource, kInternetStatusRequestSent,
+                                   QByteArrayView(reinterpret_cast<const char*>(&bytes), sizeof bytes));
+            }
+        }
+    };
+    bool cancelPassed = false;
+    std::optional<QueueState> end;
+    // An order queued behind others says so instead of a bar that does not move.
+    bool waitingShown = false;
+    const auto ended = [&] {
+        const QList<TQueuedOrderView> orders = queue.Orders();
+        const auto view = std::find_if(orders.begin(), orders.end(),
+                                       [&](const TQueuedOrderView& o) { return o.number == orderNumber; });
+        if (view == orders.end())
+            return false;
+        if (view->state != QueueState::Waiting && view->state != QueueState::Sending) {
+            end = view->state;
+            m_finishText = view->finishText;
             return true;
         }
-        progress.SetProgress(position, true);
-        // A user who just cancelled is not kept waiting for a retry that
-        // will not be made.
-        if (attempt == kAttempts || !Wait(kRetryWaitSeconds << (attempt - 1), &progress))
-            break;
+        const bool behind = view->state == QueueState::Waiting &&
+                            std::any_of(orders.begin(), orders.end(), [&](const TQueuedOrderView& o) {
+                                return o.number != orderNumber && o.state == QueueState::Sending;
+                            });
+        if (behind != waitingShown) {
+            waitingShown = behind;
+            progress.SetStatusText(LoadString(behind ? kQueueWaitingStatus : kUploadingStatus));
+        }
+        return false;
+    };
+    PumpEventsUntil(
+        [&] {
+            replay();
+            if (progress.IsCancelled() && !cancelPassed) {
+                queue.Cancel(orderNumber);
+                cancelPassed = true;
+            }
+            queue.StepsShown(orderNumber);
+            return ended() || progress.InBackground();
+        },
+        std::chrono::milliseconds(5));
+    replay();
+    if (!end) {
+        queue.RecordSteps(orderNumber, false);
+        // Ended just now: while shown, it was nobody else's to end.
+        if (!ended())
+            return UploadEnd::Background;
     }
-    return false;
+    queue.TakeEnded(orderNumber);
+    switch (*end) {
+    case QueueState::Sent:
+        return UploadEnd::Complete;
+    case QueueState::Cancelled:
+        return UploadEnd::Cancelled;
+    case QueueState::CancelRefused:
+        return UploadEnd::CancelRefused;
+    default:
+        return UploadEnd::Incomplete;
+    }
 }
 
 DispatchOutcome TOrderDispatch::Finish(TServerConnector& connector, UploadEnd end, int orderNumber, int number,
                                        std::unique_ptr<IPaymentBrowser>& browser)
 {
     const QStringList numberText{QString::number(orderNumber)};
+    if (end == UploadEnd::Background) {
+        // The order is the queue's now; the window starts the next one.
+        m_doc.RemoveAllPhotos();
+        return DispatchOutcome::Queued;
+    }
+    // The queue withdrew the order; a refused withdrawal is not a cancel.
+    if (end == UploadEnd::CancelRefused) {
+        m_doc.RestorePreparedPhotos();
+        ShowMessage(LoadString(kCancelRefused, numberText), MsgIcon::Warning);
+        return DispatchOutcome::Incomplete;
+    }
     if (end == UploadEnd::Cancelled) {
         m_doc.RestorePreparedPhotos();
-        // The order is withdrawn; a refused withdrawal is not a cancel.
-        if (!connector.CancelNewOrder(m_doc.Login(), m_doc.Password(), orderNumber)) {
-            ShowMessage(LoadString(kCancelRefused, numberText), MsgIcon::Warning);
-            return DispatchOutcome::Incomplete;
-        }
-        MarkOrderFinished(m_doc.WorkingFolder(), orderNumber);
         ShowMessage(LoadString(kCancelled), MsgIcon::None);
         return DispatchOutcome::Cancelled;
     }
@@ -398,9 +473,7 @@ DispatchOutcome TOrderDispatch::Finish(TServerConnector& connector, UploadEnd en
     }
     // The server's text is a format for the order number only: its
     // placeholders are filled like the string table's.
-    const QString custom = connector.ConfigValue("SEND_ORDER_FINISH_TEXT").text;
-    ShowMessage(custom.isEmpty() ? LoadString(kSent, numberText) : FillPlaceholders(custom, numberText),
-                MsgIcon::Information);
+    ShowMessage(FinishText(m_finishText, orderNumber), MsgIcon::Information);
     if (!m_order.payment_extengine.isEmpty()) {
         IDialogFactory* dialogs = DialogFactory();
         if (!browser && dialogs)
@@ -408,7 +481,6 @@ DispatchOutcome TOrderDispatch::Finish(TServerConnector& connector, UploadEnd en
         StartPayment(m_order, m_client, connector, connector.GetClientVersion(),
                      m_seams.payment.value_or(InstallationConfig().payment), browser.get());
     }
-    MarkOrderFinished(m_doc.WorkingFolder(), orderNumber);
     m_doc.RemoveAllPhotos();
     return DispatchOutcome::Sent;
 }

@@ -23,6 +23,7 @@ namespace zv {
 
 class ISendingOrderDlg;
 class IUploadProgress;
+class TSendQueue;
 class TServerConnector;
 class TThumbData;
 class TZelvioDoc;
@@ -63,17 +64,34 @@ struct _DispatchSeams {
 // when the server confirmed every file of the order; Incomplete when the
 // order has its number but not every file reached the server (the order
 // stays, in the window and as its sent-order file, to be finished later).
-enum class DispatchOutcome { NotStarted, Stopped, OpenFailed, Sent, Incomplete, Cancelled };
+// Queued: the customer sent the order to the background, where the send
+// queue finishes it.
+enum class DispatchOutcome { NotStarted, Stopped, OpenFailed, Sent, Incomplete, Cancelled, Queued };
+
+// The final message of a sent order: the server's configured finish text
+// (a format for the number), or the program's own.
+QString FinishText(const QString& configured, int number);
+
+// An order the queue ended while it was in the background: the message the
+// customer gets (as a notification), and what its payment page needs.
+struct TBackgroundEnd {
+    int number = 0;
+    bool sent = false;
+    QString message;
+    _OrderInfo order;
+    _ClientInfo client;
+    // The order has a payment page to open.
+    bool HasPayment() const { return sent && !order.payment_extengine.isEmpty(); }
+};
+// Takes the ended order out of the queue; nothing when it is not there
+// (its sending window took it). Window thread.
+std::optional<TBackgroundEnd> TakeBackgroundEnd(TSendQueue& queue, int number);
+// Opens the payment page of an order sent in the background.
+void StartBackgroundPayment(const TBackgroundEnd& end, const _DispatchSeams& seams = {});
 
 // One SendOrder run. Window thread only.
 class TOrderDispatch {
 public:
-    // Tries of one file; the pause after a failed try starts at
-    // kRetryWaitSeconds and doubles (10, 20, 40 s). A file that fails every
-    // try ends the uploads: the order is then incomplete.
-    static constexpr int kAttempts = 4;
-    static constexpr int kRetryWaitSeconds = 10;
-
     TOrderDispatch(TZelvioDoc& doc, _DispatchSeams seams);
 
     // number 0 sends the document's order as a new order; another number
@@ -86,7 +104,7 @@ public:
     const _ClientInfo& client() const { return m_client; }
 
 private:
-    enum class UploadEnd { Complete, Incomplete, Cancelled };
+    enum class UploadEnd { Complete, Incomplete, Cancelled, CancelRefused, Background };
 
     // The steps of SendOrder, in their order.
     // Photos whose files were deleted, changed or no longer decode since
@@ -109,20 +127,19 @@ private:
     // The end of a run whose order was not opened: cancelled before, or the
     // server would not open it (the photos back to their own files).
     DispatchOutcome EndUnopened(bool cancelled, int number);
-    UploadEnd UploadPhotos(TServerConnector& connector, ISendingOrderDlg& progress, int orderNumber);
-    // One photo's file with its tries and pauses; true when the server has it.
-    bool SendPhoto(TServerConnector& connector, ISendingOrderDlg& progress, int orderNumber, TThumbData& photo);
+    // The send queue uploads the files (with their tries); the window
+    // shows it until the order ends or goes to the background.
+    UploadEnd UploadPhotos(ISendingOrderDlg& progress, int orderNumber);
     DispatchOutcome Finish(TServerConnector& connector, UploadEnd end, int orderNumber, int number,
                            std::unique_ptr<IPaymentBrowser>& browser);
     void Close(TServerConnector& connector, std::unique_ptr<ISendingOrderDlg> progress);
-    // Pauses between tries; false when the user cancelled (the pause ends then).
-    bool Wait(int seconds, const IUploadProgress* progress);
 
     TZelvioDoc& m_doc;
     _DispatchSeams m_seams;
     _OrderInfo m_order;
     _ClientInfo m_client;
     QStringList m_temporaryFiles;
+    QString m_finishText; // the server's, as the queue found it
 };
 
 } // namespace zv

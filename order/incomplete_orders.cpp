@@ -4,6 +4,7 @@
 #include "base/string_table.h"
 #include "net/order_history.h"
 #include "net/server_connector.h"
+#include "order/send_queue.h"
 #include "order/zelvio_doc.h"
 #include "xml/xml_node.h"
 
@@ -141,7 +142,11 @@ void OfferIncompleteOrders(TZelvioDoc& doc, const _DispatchSeams& seams)
 {
     if (doc.Login().isEmpty())
         return;
+    // The send queue resumes its own orders.
+    const QList<int> queued = TSendQueue::QueuedNumbers(doc.WorkingFolder());
     for (const int number : IncompleteOrders(doc.WorkingFolder(), doc.Login())) {
+        if (queued.contains(number))
+            continue;
         if (ShowMessage(LoadString(kFinishIncompleteQuestion, {QString::number(number)}), MsgIcon::Question,
                         MsgButtons::YesNo) != MsgResult::Yes)
             continue;

@@ -26,6 +26,11 @@ public:
     virtual void SetBytesToSend(quint64 bytes) = 0;
     // The observer to attach to the HTTP client during the uploads.
     virtual CInternetStatusCallback* StatusObserver() = 0;
+    // From here the order may go to the background (it has its number and
+    // the queue has it).
+    virtual void AllowBackground() {}
+    // The customer sent the order to the background ("W tle").
+    virtual bool InBackground() const { return false; }
 };
 
 } // namespace zv

@@ -27,6 +27,8 @@ public:
     virtual void SetBarRange(quint64 range) = 0;
     virtual void SetBarPosition(quint64 position) = 0;
     virtual void HandleOneMessage() = 0;
+    // "W tle" may be pressed from now on.
+    virtual void EnableBackground() {}
 };
 
 // Clocks of the progress, in milliseconds; tests drive them by hand.
@@ -73,6 +75,14 @@ public:
     // The cancel button: asks whether to stop; Yes sets the cancelled flag
     // for good. The window stays open either way.
     void OnCancelClicked();
+    // "W tle": the window may close; the order goes on in the queue.
+    void OnBackgroundClicked() { m_background = true; }
+    void AllowBackground() override
+    {
+        if (m_view)
+            m_view->EnableBackground();
+    }
+    bool InBackground() const override { return m_background; }
 
     // Statistics, the bar by bytes, then the remaining time at most once a
     // second. Lets one message run only when no transfer waiter of ours is
@@ -113,6 +123,7 @@ private:
     qint32 m_filesRemaining = 0;
     qint64 m_lastDisplay = 0;
     bool m_cancelled = false;
+    bool m_background = false;
     bool m_waitInstalled = false;
     ITransferWait* m_previousWait = nullptr;
     // The transfer under way sent bytes we count.

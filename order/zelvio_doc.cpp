@@ -324,6 +324,13 @@ QString TZelvioDoc::PointsText()
     return PointsText(m_clientInfo.punkty, GetCurrencyName());
 }
 
+TSendQueue& TZelvioDoc::SendQueue()
+{
+    if (!m_sendQueue)
+        m_sendQueue = std::make_unique<TSendQueue>(m_workingFolder);
+    return *m_sendQueue;
+}
+
 DispatchOutcome TZelvioDoc::SendOrder(int number, _DispatchSeams seams)
 {
     return TOrderDispatch(*this, std::move(seams)).SendOrder(number);

@@ -3,6 +3,7 @@
 #include "order/dispatch.h"
 #include "order/doc_seams.h"
 #include "order/order_events.h"
+#include "order/send_queue.h"
 #include "photos/photo_editor.h"
 #include "photos/thumbs_array.h"
 #include "records/client_info.h"
@@ -180,6 +181,8 @@ public:
     void RestorePreparedPhotos();
     // Sending hides the main window while its progress window runs.
     void SetMainWindowVisible(bool visible);
+    // The orders on their way up, kept in the working folder (made on first use).
+    TSendQueue& SendQueue();
     // The order was replaced or its photos went back to their own files:
     // the views take it again.
     void OrderReset();
@@ -224,6 +227,8 @@ private:
     Settings* m_settings = nullptr;
     std::unique_ptr<Settings> m_ownSettings;
     QString m_documentsFolder;
+    // Last: its worker stops first.
+    std::unique_ptr<TSendQueue> m_sendQueue;
 };
 
 } // namespace zv

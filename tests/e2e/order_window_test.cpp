@@ -8,6 +8,7 @@
 // and completing another one whose files the server refused. The store ends
 // with every prepared file, byte for byte.
 
+#include "app/background_sending.h"
 #include "app/main_frame.h"
 #include "app/order_views_controller.h"
 #include "app/startup_update_checks.h"
@@ -16,6 +17,7 @@
 #include "dialogs/image_summary.h"
 #include "dialogs/order_history_dlg.h"
 #include "dialogs/order_summary_page.h"
+#include "dialogs/send_queue_dlg.h"
 #include "dialogs/sending_order_dlg.h"
 #include "dialogs/summary_sheet.h"
 #include "dialogs/web_browser_dlg.h"
@@ -32,6 +34,7 @@
 #include <QCheckBox>
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -405,6 +408,92 @@ TEST_F(WindowOrderTest, OrderGoesThroughTheWindowsAndIsCompletedFromTheHistory)
     EXPECT_EQ(actions.outcome, DispatchOutcome::Sent);
     std::printf("order %d completed from the history:\n", second);
     ExpectStoreHoldsPreparedFiles(second, 4);
+    SetDialogFactory(nullptr);
+}
+
+// The background road: the order is sent, "W tle" brings the main window
+// back at once, the customer adds photos to the next order meanwhile, and
+// the order's final message arrives when its upload is over (in the queue
+// window, as there is no tray under the test's display).
+TEST_F(WindowOrderTest, OrderSentInTheBackgroundWhileTheCustomerGoesOn)
+{
+    // A slow link: the upload lasts long enough to be left in the background.
+    StartServer({{"POST_PART_SIZE", QString()}}, {}, {"--read-rate", "150000"});
+    SetDialogFactory(&m_factory);
+    MakeOrder();
+    TMainFrame frame(m_doc.get());
+    frame.InitialUpdate(TMainFrame::ReadViewStart());
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    QTest::qWait(50);
+    ASSERT_TRUE(frame.BackgroundSending());
+
+    // "W tle" as soon as it can be pressed; the status bar then says where
+    // the order is.
+    QTimer leave;
+    bool pressed = false;
+    bool mainHiddenWhileSending = false;
+    leave.setInterval(30);
+    QObject::connect(&leave, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() != u"TSendingOrderDlg" || !window->isVisible() || pressed)
+                continue;
+            mainHiddenWhileSending = !frame.isVisible();
+            auto* background = window->findChild<QPushButton*>(QStringLiteral("background"));
+            if (background && background->isEnabled()) {
+                QTest::mouseClick(background, Qt::LeftButton);
+                pressed = true;
+            }
+        }
+    });
+    leave.start();
+    QString paymentPage;
+    int lines = 0;
+    ASSERT_EQ(SendThroughWizard(QStringLiteral("Gotówka przy odbiorze"), paymentPage, lines), DispatchOutcome::Queued)
+        << m_messages.texts().join(u'|').toStdString();
+    leave.stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(mainHiddenWhileSending);
+    EXPECT_TRUE(frame.isVisible()) << "the main window is back at once";
+    EXPECT_EQ(m_doc->photos().GetSize(), 0);
+    const QStringList orders = QDir(Path("store/orders")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(orders.size(), 1);
+    const int number = orders.first().toInt();
+
+    auto* status = frame.findChild<QPushButton*>(QStringLiteral("sendQueueStatus"));
+    ASSERT_TRUE(status);
+    QTest::qWait(300);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Wysyłanie w tle: zlecenie %1, ").arg(number)))
+        << status->text().toStdString();
+
+    // The next order meanwhile.
+    const QString next = Path("next.jpg");
+    ASSERT_TRUE(WritePicture(next, 1200, 900, 21));
+    ASSERT_TRUE(m_doc->SetQuantity(next, 0, 2));
+    EXPECT_EQ(m_doc->photos().GetSize(), 1);
+
+    TSendQueue& queue = m_doc->SendQueue();
+    QElapsedTimer timer;
+    timer.start();
+    while (queue.Pending() > 0 && timer.elapsed() < 60000)
+        QTest::qWait(50);
+    ASSERT_EQ(queue.Pending(), 0);
+    QTest::qWait(200);
+    TSendQueueDlg* window = frame.BackgroundSending()->QueueWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    auto* messages = window->findChild<QLabel*>(QStringLiteral("messages"));
+    ASSERT_TRUE(messages);
+    // The final message of the order, as the modal road shows it: here
+    // the server's configured finish text.
+    const QString finish =
+        FinishText(TServerConnector().ConfigValue("SEND_ORDER_FINISH_TEXT").text, number).trimmed().split(u'\n').first();
+    EXPECT_TRUE(messages->text().contains(finish.trimmed().toHtmlEscaped())) << messages->text().toStdString();
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_EQ(m_doc->photos().GetSize(), 1) << "the next order stayed";
+    std::printf("order %d sent in the background:\n", number);
+    ExpectStoreHoldsPreparedFiles(number, 4);
     SetDialogFactory(nullptr);
 }
 

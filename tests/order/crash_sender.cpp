@@ -9,7 +9,12 @@
 // finishes the order wizard (from then on the order is on its way) and
 // "outcome N NUMBER" at the end. --resend N sends
 // the files order N on the server still lacks, from its sent-order file.
+//
+// --queue 1 resumes what a killed run left in the send queue ("resumed N"),
+// then sends two orders to the background ("queued NUMBER" each) and waits
+// until the queue is empty ("drained"); --queue 2 only resumes and drains.
 
+#include "base/event_pump.h"
 #include "base/message_box.h"
 #include "base/settings.h"
 #include "imaging/imaging_library.h"
@@ -18,6 +23,7 @@
 #include "order/dialog_factory.h"
 #include "order/dispatch.h"
 #include "order/incomplete_orders.h"
+#include "order/send_queue.h"
 #include "order/sending_progress.h"
 #include "order/zelvio_doc.h"
 #include "xml/xml_node.h"
@@ -56,6 +62,12 @@ void Say(const char* line)
     std::fflush(stdout);
 }
 
+// The sending window whose customer presses "W tle" as soon as it may.
+class BackgroundProgress final : public TSendingProgress {
+public:
+    bool InBackground() const override { return true; }
+};
+
 class FinishingWizard final : public IOrderWizard {
 public:
     int Run(TZelvioDoc&, _OrderInfo& order, _ClientInfo&) override
@@ -75,8 +87,56 @@ public:
     std::unique_ptr<IAdvertisementDialog> MakeAdvertisement() override { return nullptr; }
     std::unique_ptr<IOrderWizard> MakeOrderWizard() override { return std::make_unique<FinishingWizard>(); }
     std::unique_ptr<IPaymentBrowser> MakePaymentBrowser() override { return nullptr; }
-    std::unique_ptr<ISendingOrderDlg> MakeSendingProgress() override { return std::make_unique<TSendingProgress>(); }
+    std::unique_ptr<ISendingOrderDlg> MakeSendingProgress() override
+    {
+        if (background)
+            return std::make_unique<BackgroundProgress>();
+        return std::make_unique<TSendingProgress>();
+    }
+    bool background = false;
 };
+
+void AddPhotos(TZelvioDoc& doc, const QString& photosDir)
+{
+    const QStringList names = QDir(photosDir).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+    for (int i = 0; i < names.size(); ++i)
+        doc.SetQuantity(photosDir + u'/' + names[i], i % 2, 1 + i % 3);
+}
+
+// Resumes the queue, sends two orders (the first may be the offered one)
+// to the background and waits until every queued order ended.
+int RunQueue(TZelvioDoc& doc, const QString& photosDir, bool newOrders)
+{
+    TSendQueue& queue = doc.SendQueue();
+    if (const int resumed = queue.Load()) {
+        std::printf("resumed %d\n", resumed);
+        std::fflush(stdout);
+        queue.ResumeAll();
+    }
+    if (newOrders) {
+        WithdrawOrdersOpenedByACrash(doc);
+        TXmlNode saved;
+        if (doc.LoadOrderFile(saved, 0)) {
+            Say("offered");
+            doc.RestoreOrder(saved, 0);
+        }
+        _DispatchSeams seams;
+        seams.wait = [](int) {};
+        for (int k = 0; k < 2; ++k) {
+            if (doc.photos().GetSize() == 0)
+                AddPhotos(doc, photosDir);
+            TOrderDispatch dispatch(doc, seams);
+            const DispatchOutcome outcome = dispatch.SendOrder(0);
+            std::printf("queued %d %d\n", int(outcome), dispatch.order().order_id);
+            std::fflush(stdout);
+        }
+    }
+    PumpEventsUntil([&] { return queue.Pending() == 0; }, std::chrono::milliseconds(10));
+    for (const TQueuedOrderView& order : queue.Orders())
+        std::printf("ended %d %d\n", order.number, int(order.state));
+    Say("drained");
+    return 0;
+}
 
 } // namespace
 
@@ -85,6 +145,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QString server, program, documents, photosDir, imaging;
     int resend = 0;
+    int queueMode = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString& key = args[i];
@@ -101,6 +162,8 @@ int main(int argc, char** argv)
             imaging = value;
         else if (key == u"--resend")
             resend = value.toInt();
+        else if (key == u"--queue")
+            queueMode = value.toInt();
     }
     YesMessageBox messages;
     SetMessageBoxSeam(&messages);
@@ -116,6 +179,13 @@ int main(int argc, char** argv)
     doc.SetDocumentsFolder(documents);
     if (!doc.OnNewDocument())
         return 2;
+    if (queueMode != 0) {
+        dialogs.background = true;
+        const int result = RunQueue(doc, photosDir, queueMode == 1);
+        SetDialogFactory(nullptr);
+        SetMessageBoxSeam(nullptr);
+        return result;
+    }
 
     if (resend != 0) {
         TXmlNode sent;
@@ -130,11 +200,8 @@ int main(int argc, char** argv)
             Say("offered");
             doc.RestoreOrder(saved, 0);
         }
-        if (doc.photos().GetSize() == 0) {
-            const QStringList names = QDir(photosDir).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
-            for (int i = 0; i < names.size(); ++i)
-                doc.SetQuantity(photosDir + u'/' + names[i], i % 2, 1 + i % 3);
-        }
+        if (doc.photos().GetSize() == 0)
+            AddPhotos(doc, photosDir);
     }
 
     _DispatchSeams seams;

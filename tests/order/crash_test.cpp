@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <QSet>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -181,12 +182,15 @@ protected:
         }
     }
 
-    QStringList Args(int resend = 0) const
+    // queue: 1 sends two orders through the send queue, 2 only resumes it.
+    QStringList Args(int resend = 0, int queue = 0) const
     {
         QStringList args = {"--server", m_server.BaseAddress(), "--program", Path("program"), "--documents",
                             Path("documents"), "--photos", Path("photos"), "--imaging", BinDir()};
         if (resend)
             args << "--resend" << QString::number(resend);
+        if (queue)
+            args << "--queue" << QString::number(queue);
         return args;
     }
 
@@ -382,6 +386,71 @@ TEST_P(CrashWhileSending, EveryOrderIsCompleteOrOfferedAgain)
                 "  offered again at start %d times; server: %d complete orders, %d half-open\n",
                 GetParam().name, seed, kills, sendingMs, beforeOpen, beforeNumber, duringUpload, afterComplete, lost,
                 offered, complete, halfOpen);
+}
+
+// Two orders go to the send queue in every run, and the run is killed at a
+// random moment; each start resumes the queue. At the end every order the
+// client numbered is on the server complete, each file once and byte for
+// byte, and nothing stays queued.
+TEST_P(CrashWhileSending, QueuedOrdersCompleteAfterKills)
+{
+    const int kills =
+        qEnvironmentVariableIsSet("ZV_CRASH_KILLS") ? qEnvironmentVariableIntValue("ZV_CRASH_KILLS") / 2 + 1 : 12;
+    const unsigned seed = qEnvironmentVariableIsSet("ZV_CRASH_SEED") ? unsigned(qEnvironmentVariableIntValue("ZV_CRASH_SEED"))
+                                                                     : unsigned(std::random_device{}());
+    std::mt19937 random(seed);
+
+    QElapsedTimer timer;
+    Sender first(Args(0, 1), Path("cwd"));
+    ASSERT_TRUE(first.WaitFor("sending")) << first.Lines().join("\n").toStdString();
+    timer.start();
+    ASSERT_TRUE(first.WaitFor("drained", 120000)) << first.Lines().join("\n").toStdString();
+    const qint64 sendingMs = std::max<qint64>(timer.elapsed(), 50);
+    first.Finish();
+    ASSERT_EQ(Numbered().size(), 2);
+    for (int order : Numbered())
+        ASSERT_TRUE(Complete(order)) << order;
+
+    int resumed = 0;
+    for (int k = 0; k < kills; ++k) {
+        Sender sender(Args(0, 1), Path("cwd"));
+        ASSERT_TRUE(sender.WaitFor("sending")) << sender.Lines().join("\n").toStdString();
+        resumed += sender.Lines().filter(QRegularExpression("^resumed ")).isEmpty() ? 0 : 1;
+        std::uniform_int_distribution<qint64> delay(0, sendingMs * 6 / 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+        sender.Kill();
+    }
+    // The last start resumes what is queued and sends it through.
+    Sender last(Args(0, 2), Path("cwd"));
+    ASSERT_TRUE(last.WaitFor("drained", 120000)) << last.Lines().join("\n").toStdString();
+    last.Finish();
+    EXPECT_TRUE(QFile(Work() + "/Queue.txt").size() == 0 || !QFile::exists(Work() + "/Queue.txt"));
+    EXPECT_TRUE(QDir(Work() + "/Queue").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+
+    // Orders killed before they reached the queue are finished as before:
+    // from the order history.
+    int fromHistory = 0;
+    for (int order : Numbered()) {
+        if (QFileInfo::exists(Work() + QStringLiteral("/%1.incomplete").arg(order))) {
+            ++fromHistory;
+            Sender resend(Args(order), Path("cwd"));
+            resend.Finish();
+        }
+    }
+    const QSet<int> numbered = Numbered();
+    int complete = 0;
+    for (int order : SettledServerOrders()) {
+        if (numbered.contains(order)) {
+            EXPECT_TRUE(Complete(order)) << "order " << order;
+            complete += Complete(order) ? 1 : 0;
+        } else {
+            EXPECT_TRUE(NothingArrived(order)) << "order " << order;
+        }
+    }
+    EXPECT_EQ(QDir(Path("cwd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    std::printf("  %s, seed %u, %d kills within %lld ms of sending two queued orders:\n"
+                "    starts that resumed the queue %d, orders finished from the history %d, complete orders %d\n",
+                GetParam().name, seed, kills, sendingMs, resumed, fromHistory, complete);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, CrashWhileSending,

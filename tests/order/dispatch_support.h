@@ -113,6 +113,8 @@ struct WindowsLog {
         // begins, with 0 once every file was confirmed (the closing) and
         // with -1 when the preparing is over (the order is opened next).
         std::function<void(int n)> onFile;
+        // The user presses "W tle" as soon as the uploads begin.
+        bool background = false;
     } progress;
     qint64 cancelledAtMs = -1; // when cancelAfterMs took effect (steady clock)
     QStringList preparing; // the files named while the photos are prepared
@@ -179,6 +181,8 @@ public:
         }
         return cancelled;
     }
+    void AllowBackground() override { m_backgroundAllowed = true; }
+    bool InBackground() const override { return m_backgroundAllowed && m_log.progress.background; }
     static qint64 SteadyMs()
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -197,6 +201,7 @@ private:
     int m_distinctFiles = 0;
     int m_files = 0;
     bool m_closing = false;
+    bool m_backgroundAllowed = false;
 };
 
 struct BrowserLog {
@@ -277,7 +282,9 @@ inline QByteArray Sha256(const QByteArray& data)
 // end-to-end tests.
 class OrderSession : public testing::Test {
 protected:
-    void StartServer(const QList<std::pair<QString, QString>>& config, const QStringList& faults = {})
+    // more: further server arguments (a slow link).
+    void StartServer(const QList<std::pair<QString, QString>>& config, const QStringList& faults = {},
+                     const QStringList& more = {})
     {
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(CopySampleData(Path("data")));
@@ -285,6 +292,7 @@ protected:
         QStringList extra = {"--ftp-root", Path("ftp")};
         for (const QString& f : faults)
             extra << "--fault" << f;
+        extra << more;
         for (const char* sub : {"ftp", "program", "work", "a", "b"})
             QDir().mkpath(Path(sub));
         ASSERT_TRUE(m_server.Start(Path("data"), Path("store"), extra));
