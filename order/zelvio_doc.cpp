@@ -4,6 +4,7 @@
 #include "base/settings.h"
 #include "base/string_table.h"
 #include "imaging/imaging_library.h"
+#include "net/kept_replies.h"
 #include "net/server_connector.h"
 #include "order/dialog_factory.h"
 #include "photos/face_finder.h"
@@ -17,6 +18,9 @@
 namespace zv {
 
 namespace {
+
+constexpr int kNoKeptData = 32909;  // no server at start and nothing kept from before
+constexpr int kOfflineMark = 32910; // "bez połączenia, ceny z %s"
 
 // The commands tell a null text ("not given") from an empty one, and the
 // server wants an empty login and password sent when nobody logged in.
@@ -35,6 +39,8 @@ TZelvioDoc::TZelvioDoc()
 
 TZelvioDoc::~TZelvioDoc()
 {
+    if (KeptReplies() == m_keptReplies.get())
+        SetKeptReplies(nullptr);
     // Photos may hold pictures of the imaging library, and the face finder
     // decodes with it: both go first.
     m_faceFinder.reset();
@@ -51,13 +57,35 @@ Settings& TZelvioDoc::settings()
     return *m_ownSettings;
 }
 
+bool TZelvioDoc::Offline() const
+{
+    const TKeptReplies* kept = KeptReplies();
+    return kept && kept->Offline() && !kept->Empty();
+}
+
+QString TZelvioDoc::OfflineText() const
+{
+    if (!Offline())
+        return {};
+    return LoadString(kOfflineMark, {KeptDateText(KeptReplies()->PricesDate())});
+}
+
 bool TZelvioDoc::OnNewDocument()
 {
+    // Kept in the working folder (made below, once the start is through).
+    const QString folder = WorkingFolderPath();
+    m_keptReplies = std::make_unique<TKeptReplies>(folder.isEmpty() ? QString() : folder + QStringLiteral("/LabData.json"));
+    SetKeptReplies(m_keptReplies.get());
+    // Without the server the start asks it nothing: the kept replies answer.
+    m_keptReplies->SetOffline(m_startOffline);
+    if (m_startOffline && m_keptReplies->Empty())
+        ShowMessage(LoadString(kNoKeptData), MsgIcon::Warning);
+
     TServerConnector connector;
 
     IDialogFactory* dialogs = DialogFactory();
     const _ConfigValue advertisement = connector.ConfigValue("ADVERTISEMENT_START");
-    if (!advertisement.IsAbsent() && dialogs) {
+    if (!advertisement.IsAbsent() && dialogs && !m_startOffline) {
         if (const auto dialog = dialogs->MakeAdvertisement())
             dialog->Show(advertisement.text);
     }
@@ -110,6 +138,12 @@ void TZelvioDoc::LoginLoop(TServerConnector& connector, ILoginDialog* dialog, _L
             m_clientInfo.punkty = connector.ConfigValue("CLIENT_START_POINTS").ToInt();
             return;
         }
+        if (Offline()) {
+            // Checked when the server answers, right before the order goes out.
+            m_clientInfo = _ClientInfo();
+            m_clientInfo.login = m_login;
+            return;
+        }
         if (connector.IsClientLoginExist(m_login, m_password, QString())) {
             m_clientInfo = _ClientInfo();
             connector.GetClientInfo(m_login, m_password, m_clientInfo);
@@ -160,16 +194,19 @@ void TZelvioDoc::RememberLogin(const _LoginFields& fields)
         qWarning() << "start of work: the remembered login could not be stored";
 }
 
-bool TZelvioDoc::MakeWorkingFolder()
+QString TZelvioDoc::WorkingFolderPath() const
 {
     const QString documents = m_documentsFolder.isNull()
                                   ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                   : m_documentsFolder;
-    if (documents.isEmpty()) {
-        SetWorkingFolder(QString());
+    return documents.isEmpty() ? QString() : QDir::cleanPath(documents) + QStringLiteral("/Zelvio");
+}
+
+bool TZelvioDoc::MakeWorkingFolder()
+{
+    SetWorkingFolder(WorkingFolderPath());
+    if (m_workingFolder.isEmpty())
         return true;
-    }
-    SetWorkingFolder(QDir::cleanPath(documents) + QStringLiteral("/Zelvio"));
     if (!QFileInfo(m_workingFolder).isDir() && !QDir().mkpath(m_workingFolder)) {
         ShowMessage(LoadString(32861, {m_workingFolder}), MsgIcon::Warning);
         return false;
@@ -353,6 +390,10 @@ void TZelvioDoc::SetClientInfo(const _ClientInfo& info)
 
 void TZelvioDoc::RefreshClient(TServerConnector& connector)
 {
+    if (Offline() && !m_login.isEmpty()) {
+        emit m_events.pointsChanged(PointsText());
+        return;
+    }
     if (m_login.isEmpty())
         m_clientInfo.punkty = connector.ConfigValue("CLIENT_START_POINTS").ToInt();
     else
