@@ -107,12 +107,11 @@ bool TServerConnectorBase::SendAndRead(QByteArray& reply)
             fields.append({field.name, field.value});
         key = TKeptReplies::KeyOf(fields);
     }
-    // Without the server the catalogue is the one last heard.
+    // Without the server the catalogue is the one last heard, or none.
     if (!key.isEmpty() && kept->Offline()) {
-        if (const std::optional<QByteArray> text = kept->Find(key)) {
-            reply = *text;
-            return true;
-        }
+        const std::optional<QByteArray> text = kept->Find(key);
+        reply = text.value_or(QByteArray());
+        return text.has_value();
     }
     if (!m_client.Open(ServerScriptAddress()) || !m_client.Send())
         return false;

@@ -724,6 +724,9 @@ void TSendQueue::SendEntry(const std::shared_ptr<Entry>& entry)
     if (entry->offline) {
         const OfflineEnd end = OpenOffline(entry, *connector);
         if (end != OfflineEnd::Opened) {
+            // Nothing of a dropped order reached the server: it only leaves the queue.
+            if (end == OfflineEnd::Dropped && !m_folder.isEmpty())
+                QDir(m_folder + QStringLiteral("/Queue/") + entry->folder).removeRecursively();
             {
                 std::lock_guard lock(m_mutex);
                 entry->state = end == OfflineEnd::Dropped ? QueueState::Cancelled : QueueState::Waiting;
@@ -731,15 +734,9 @@ void TSendQueue::SendEntry(const std::shared_ptr<Entry>& entry)
                 if (entry->ended)
                     SaveListLocked();
             }
-            if (end == OfflineEnd::Dropped) {
-                // Nothing of it reached the server: it only leaves the queue.
-                if (!m_folder.isEmpty())
-                    QDir(m_folder + QStringLiteral("/Queue/") + entry->folder).removeRecursively();
-                emit changed();
+            emit changed();
+            if (end == OfflineEnd::Dropped)
                 emit ended(entry->number, QueueState::Cancelled);
-            } else {
-                emit changed();
-            }
             return;
         }
         std::lock_guard lock(m_mutex);
