@@ -438,7 +438,8 @@ bool TSendQueue::AddEntry(const std::shared_ptr<Entry>& entry, const QList<TQueu
         if (!order_file::WriteAtomically(path + QLatin1Char('/') + QLatin1String(kFilesName), manifest))
             return false;
         if (entry->offline) {
-            QFile::copy(orderFilePath, path + QLatin1Char('/') + QLatin1String(kOrderFileName));
+            if (!orderFilePath.isEmpty())
+                QFile::copy(orderFilePath, path + QLatin1Char('/') + QLatin1String(kOrderFileName));
             if (!order_file::WriteAtomically(path + QLatin1Char('/') + QLatin1String(kOfflineName),
                                              OfflineOrderText(*entry->offline)))
                 return false;
