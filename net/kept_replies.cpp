@@ -43,7 +43,9 @@ TKeptReplies::TKeptReplies(QString path) : m_path(std::move(path))
     QFile file(m_path);
     if (m_path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return;
-    const QJsonArray replies = QJsonDocument::fromJson(file.readAll()).object().value("replies").toArray();
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    m_catalogueDate = QDate::fromString(root.value("catalogue").toString(), Qt::ISODate);
+    const QJsonArray replies = root.value("replies").toArray();
     for (const QJsonValue& value : replies) {
         const QJsonObject o = value.toObject();
         const QByteArray key = o.value("key").toString().toUtf8();
@@ -82,6 +84,19 @@ QDate TKeptReplies::PricesDate() const
     return date;
 }
 
+QDate TKeptReplies::CatalogueDate() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_catalogueDate;
+}
+
+void TKeptReplies::SetCatalogueDate(QDate date)
+{
+    std::lock_guard lock(m_mutex);
+    m_catalogueDate = date;
+    SaveLocked();
+}
+
 void TKeptReplies::Keep(const QByteArray& key, const QByteArray& reply, QDate date)
 {
     if (key.isEmpty())
@@ -116,7 +131,8 @@ void TKeptReplies::SaveLocked() const
     // A kill while writing leaves the previous file whole.
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(QJsonObject{{"replies", replies}}).toJson(QJsonDocument::Compact)) < 0 ||
+        file.write(QJsonDocument(QJsonObject{{"catalogue", m_catalogueDate.toString(Qt::ISODate)}, {"replies", replies}})
+                       .toJson(QJsonDocument::Compact)) < 0 ||
         !file.commit())
         qWarning().noquote() << "the laboratory's data could not be kept in" << m_path;
 }

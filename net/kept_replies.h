@@ -31,6 +31,11 @@ public:
     // When the price list was kept; null without one.
     QDate PricesDate() const;
 
+    // The day the whole catalogue an order needs was last asked for
+    // (null: never); kept with the replies.
+    QDate CatalogueDate() const;
+    void SetCatalogueDate(QDate date);
+
     // key: the command and its fields, as KeyOf makes it.
     void Keep(const QByteArray& key, const QByteArray& reply, QDate date = QDate::currentDate());
     std::optional<QByteArray> Find(const QByteArray& key) const;
@@ -51,6 +56,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<QByteArray, Reply> m_replies;
     bool m_offline = false;
+    QDate m_catalogueDate;
 };
 
 // The program's store, used by every connector; null: nothing is kept.

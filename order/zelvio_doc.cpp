@@ -113,6 +113,8 @@ bool TZelvioDoc::OnNewDocument()
         ShowMessage(LoadString(32796), MsgIcon::Warning);
 
     RememberLogin(fields);
+    if (!m_startOffline)
+        KeepOrderCatalogue(connector);
 
     if (!MakeWorkingFolder())
         return false;
@@ -177,6 +179,33 @@ void TZelvioDoc::FetchPrices(TServerConnector& connector)
         return;
     m_labId = LenientInt(chosen.toLatin1());
     connector.GetPrices(m_login, m_password, m_promoCode, m_priceList, NonNull(chosen));
+}
+
+void TZelvioDoc::KeepOrderCatalogue(TServerConnector& connector)
+{
+    // Once a day: what the wizard and the order rules ask the server for,
+    // so that an order can be made on it when the server is gone.
+    if (!m_keptReplies || m_keptReplies->CatalogueDate() == QDate::currentDate())
+        return;
+    for (const char* key : {"MINIMAL_ORDER_PRICE", "ON_CORRECT_COLORS_OPTION", "HIDE_CORRECT_COLORS_OPTION",
+                            "CORRECTION_ADD_PRICE", "HIDE_COMPRESSION_OPTION", "HIDE_FACTURE_OPTION",
+                            "CLIENT_SUMMARY_HELP", "REGULAMIN_LINK", "REGULAMIN_LINK_TEXT", "MACHINE_DPI",
+                            "IMAGE_COMPRESS_QUALITY", "FNAME_NOT_ALLOWED_CHARS", "CURRENCY_NAME"})
+        connector.ConfigValue(key);
+    std::vector<_LabInfo> labs;
+    std::vector<_PaymentType> payments;
+    std::vector<_Kadrowanie> crops;
+    const bool asked = connector.GetLaboratories(NonNull(m_priceList.id), labs) &&
+                       connector.GetPaymentTypes(payments) && connector.GetKadrowania(m_login, m_password, crops);
+    QSet<QString> formats;
+    for (int i = 0; i < m_priceList.GetSize(); ++i)
+        formats.insert(m_priceList.GetAt(i).formatId);
+    for (const QString& format : formats) {
+        QStringList papers;
+        connector.GetGradations(format, papers);
+    }
+    if (asked)
+        m_keptReplies->SetCatalogueDate(QDate::currentDate());
 }
 
 void TZelvioDoc::RememberLogin(const _LoginFields& fields)

@@ -215,6 +215,7 @@ private:
     void LoginLoop(TServerConnector& connector, ILoginDialog* dialog, _LoginFields& fields);
     void FetchPrices(TServerConnector& connector);
     void RememberLogin(const _LoginFields& fields);
+    void KeepOrderCatalogue(TServerConnector& connector);
     bool MakeWorkingFolder();
     // "Zelvio" in the documents folder; empty without one.
     QString WorkingFolderPath() const;

@@ -96,7 +96,8 @@ TEST_P(OfflineSession, OrderMadeOfflineGoesOutWhenTheServerAnswers)
     for (int i = 0; i < 3; ++i) {
         photos << Path(QStringLiteral("a/offline_%1.jpg").arg(i));
         ASSERT_TRUE(WritePicture(photos.last(), 900, 600, 20 + i));
-        ASSERT_TRUE(m_doc->SetQuantity(photos.last(), i % 2, 2 + i));
+        // Above the laboratory's smallest order, which holds offline too.
+        ASSERT_TRUE(m_doc->SetQuantity(photos.last(), i % 2, 6 + i));
     }
     const double amount = m_doc->ComputeTotals(false).price;
 
@@ -136,7 +137,7 @@ TEST_P(OfflineSession, OrderMadeOfflineGoesOutWhenTheServerAnswers)
         ASSERT_TRUE(prices.open(QIODevice::WriteOnly | QIODevice::Truncate));
         prices.write(text);
         prices.close();
-        raised = amount + 0.20 * 2 + 0.30 * 3 + 0.20 * 4;
+        raised = amount + 0.20 * (6 + 8) + 0.30 * 7;
     }
     std::optional<std::pair<double, double>> asked;
     QObject::connect(queue, &TSendQueue::priceChanged, queue, [&](int k, double before, double now) {
