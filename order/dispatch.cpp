@@ -398,11 +398,13 @@ DispatchOutcome TOrderDispatch::SendLater(TServerConnector& connector)
             outcome = EndUnopened(false, 0);
         } else {
             m_doc.RemoveAllPhotos();
-            ShowMessage(LoadString(kSentLater), MsgIcon::Information);
         }
     }
     TFileOperations().DeleteTree(temp);
     Close(connector, std::move(progress));
+    // Said over the main window, the sending window gone.
+    if (outcome == DispatchOutcome::Queued)
+        ShowMessage(LoadString(kSentLater), MsgIcon::Information);
     return outcome;
 }
 
@@ -428,7 +430,7 @@ TOrderDispatch::UploadEnd TOrderDispatch::UploadPhotos(ISendingOrderDlg& progres
     progress.SetBytesToSend(bytesToSend);
     TSendQueue& queue = m_doc.SendQueue();
     if (!queue.Add(orderNumber, m_order.login, m_order.password, files, m_order, m_client,
-                   TQueueSeams{m_seams.makeConnector, m_seams.wait, {}}, true))
+                   TQueueSeams{m_seams.makeConnector, m_seams.wait}, true))
         return UploadEnd::Incomplete;
 
     progress.AllowBackground();

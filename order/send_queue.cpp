@@ -349,8 +349,10 @@ int TSendQueue::Load()
                 entry->password = made->order.password;
                 entry->order = made->order;
                 // Opened just before a kill that left the list as it was.
-                if (number < 0 && made->order.order_id > 0)
+                if (number < 0 && made->order.order_id > 0) {
                     number = entry->number = made->order.order_id;
+                    KeepSentOrderFile(*entry);
+                }
                 entry->order.order_id = std::max(number, 0);
                 if (number < 0) {
                     entry->offline = std::make_shared<TOfflineOrder>(std::move(*made));
@@ -513,6 +515,17 @@ void TSendQueue::AnswerPrice(int key, bool send)
     m_wake.notify_all();
 }
 
+void TSendQueue::KeepSentOrderFile(const Entry& entry) const
+{
+    // The customer's own order file becomes the sent order's, as for an order opened at once.
+    if (m_folder.isEmpty())
+        return;
+    const QString sent = m_folder + QStringLiteral("/%1.xml").arg(entry.number);
+    const QString own = m_folder + QStringLiteral("/Queue/") + entry.folder + QLatin1Char('/') + QLatin1String(kOrderFileName);
+    if (!QFileInfo::exists(sent) && QFileInfo::exists(own) && !QFile::copy(own, sent))
+        qWarning() << "send queue: the sent order's file could not be kept";
+}
+
 void TSendQueue::SaveOffline(const Entry& entry) const
 {
     if (m_folder.isEmpty() || !entry.offline)
@@ -534,7 +547,6 @@ TSendQueue::OfflineEnd TSendQueue::OpenOffline(const std::shared_ptr<Entry>& ent
         entry->note = note;
         return OfflineEnd::Held;
     };
-    const TQueueSeams& seams = entry->seams.probe ? entry->seams : m_seams;
     int wait = kConnectFirstWaitSeconds;
     for (;;) {
         {
@@ -547,7 +559,7 @@ TSendQueue::OfflineEnd TSendQueue::OpenOffline(const std::shared_ptr<Entry>& ent
             entry->note.clear();
         }
         emit changed();
-        if (seams.probe ? seams.probe() : ServerAnswers()) {
+        if (ServerAnswers()) {
             if (TKeptReplies* kept = KeptReplies(); kept && kept->Offline()) {
                 kept->SetOffline(false);
                 emit connected();
@@ -591,20 +603,18 @@ TSendQueue::OfflineEnd TSendQueue::OpenOffline(const std::shared_ptr<Entry>& ent
                 SaveOffline(*entry);
                 if (opened == OfflineOpen::Opened) {
                     const int number = made.order.order_id;
-                    // The customer's own order file becomes the sent order's, as for an order opened at once.
-                    const QString folder = m_folder + QStringLiteral("/Queue/") + entry->folder;
-                    if (!m_folder.isEmpty()) {
-                        const QString sent = m_folder + QStringLiteral("/%1.xml").arg(number);
-                        QFile::remove(sent);
-                        QFile::copy(folder + QLatin1Char('/') + QLatin1String(kOrderFileName), sent);
-                    }
                     {
                         std::lock_guard lock(m_mutex);
                         entry->number = number;
                         entry->login = made.order.login;
                         entry->password = made.order.password;
                         entry->order = made.order;
-                        SaveOffline(*entry);
+                    }
+                    // Its number first: a kill from here on resumes it as opened.
+                    SaveOffline(*entry);
+                    KeepSentOrderFile(*entry);
+                    {
+                        std::lock_guard lock(m_mutex);
                         entry->offline.reset();
                         SaveListLocked();
                     }

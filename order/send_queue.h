@@ -93,8 +93,6 @@ struct TQueueSeams {
     std::function<std::unique_ptr<TServerConnector>()> makeConnector;
     // Pauses between tries of a file, in seconds; an interruptible sleep when empty.
     std::function<void(int seconds)> wait;
-    // Whether the server answers; ServerAnswers when empty.
-    std::function<bool()> probe;
 };
 
 // The texts the windows show of the queue.
@@ -209,6 +207,8 @@ private:
                   const QString& orderFilePath = {});
     // An offline order's kept record ("order.json") rewritten. Worker.
     void SaveOffline(const Entry& entry) const;
+    // An offline order just opened: its order file becomes the sent order's.
+    void KeepSentOrderFile(const Entry& entry) const;
     // "Queue.txt" rewritten from the entries not ended. Under m_mutex.
     void SaveListLocked() const;
     QString OrderFolder(int number) const;
