@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Upload benchmark: an order of about 200 MB sent over loopback to labserver
-# by our client (whole files, then in parts, then a few over a 20 Mbit/s
-# link) and by curl posting the same files to the same server in the same
-# run.
-# Usage: bench/run_upload.sh [build-dir] [file-count] [megabytes-per-file]
+# Upload benchmark: an order sent to labserver by our client and by curl
+# making the same requests with the same bytes to the same server in the
+# same run. Four roads: whole files and parts (1 MB) over loopback, then
+# whole files and parts over a 20 Mbit/s link with 80 ms round trips
+# (labserver --read-rate 2500000 --latency 40), reported as the share of
+# the link each side used.
+# Usage: bench/run_upload.sh [build-dir] [file-count] [megabytes-per-file] [link-file-count]
 set -euo pipefail
 build=${1:-build}
-count=${2:-40}
+count=${2:-100}
 mb=${3:-5}
+link_count=${4:-8}
 here=$(cd "$(dirname "$0")/.." && pwd)
 bench="$build/bin/zv_bench_upload"
 server="$build/bin/labserver"
@@ -19,9 +22,11 @@ trap cleanup EXIT
 
 mkdir -p "$work/in"
 "$bench" make "$work/in" "$count" "$mb"
-files=("$work"/in/*.jpg)
-names=(); for f in "${files[@]}"; do names+=("$(basename "$f")"); done
+all_files=("$work"/in/*.jpg)
 version="5F0B2C71-8E4A-4D36-9A1E-3C7D2B9F6E04-47"
+partkb=1024
+rate=2500000 # 20 Mbit/s
+one_way_ms=40 # 80 ms round trips
 
 # Starts labserver with POST_PART_SIZE set to $1 (empty: none), a fresh
 # store and the further server options given after it.
@@ -38,55 +43,62 @@ start_server() {
   address="http://127.0.0.1:$port/"
 }
 
-# curl: one process, one request per file (--next), HTTP/1.0 like the client.
-# With "protocol", each file is preceded by the two small requests the
-# client makes for it (its status and the part size), so that the ratio
-# against that run shows the cost of the client itself. With "parts" it
-# also sends each file as the client does when the server asks for parts
-# of $partkb kB, from parts cut beforehand (the cutting is not timed).
+# The parts the client cuts (the last one empty when the size divides);
+# cut beforehand for curl, the cutting not timed.
+for f in "${all_files[@]}"; do
+  cut="$work/cut/$(basename "$f")"; mkdir -p "$cut"
+  size=$(stat -c %s "$f"); n=$((size / (partkb * 1024) + 1))
+  for ((j = 1; j <= n; j++)); do
+    dd if="$f" of="$cut/$j" bs=$((partkb * 1024)) skip=$((j - 1)) count=1 status=none
+  done
+done
+
+# curl: one process, one request after the other on a kept connection
+# (--next), HTTP/1.0 like the client. "plain": one upload per file and
+# nothing else. "whole": the client's requests for whole files, the part
+# size asked once, then per file its status and the upload. "parts": the
+# same with each file sent as the client sends it when the server asks for
+# parts of $partkb kB. Prints the seconds taken.
 run_curl() {
-  local order; order=$("$bench" open "$address" "${names[@]}")
-  local args=() first=1
+  local mode=$1 order; order=$("$bench" open "$address" "${names[@]}")
+  local common=(-s -o /dev/null --http1.0 -H "Connection: Keep-Alive" -H "Expect:")
+  local args=("${common[@]}" -d "command=GetConfigVal&zvver=$version&id=POST_PART_SIZE&partner_id=0" "${address}zv.php")
+  [ "$mode" = plain ] && args=()
+  local upload=(-F command=SendOrderFile -F "zvver=$version" -F login=demo -F password=demo -F "order_id=$order"
+                -F partner_id=0)
   for f in "${files[@]}"; do
-    [ $first = 1 ] || args+=(--next); first=0
-    if [ "${1:-}" = protocol ] || [ "${1:-}" = parts ]; then
-      args+=(-s -o /dev/null --http1.0 -d "command=GetFileStatus&zvver=$version&id=$order&name=$(basename "$f")&partner_id=0"
-             "${address}zv.php" --next -s -o /dev/null --http1.0
-             -d "command=GetConfigVal&zvver=$version&id=POST_PART_SIZE&partner_id=0" "${address}zv.php" --next)
+    local name; name=$(basename "$f")
+    [ ${#args[@]} = 0 ] || args+=(--next)
+    if [ "$mode" != plain ]; then
+      args+=("${common[@]}" -d "command=GetFileStatus&zvver=$version&id=$order&name=$name&partner_id=0"
+             "${address}zv.php" --next)
     fi
-    if [ "${1:-}" = parts ]; then
-      local cut="$work/cut/$(basename "$f")" k j
+    if [ "$mode" = parts ]; then
+      local cut="$work/cut/$name" k j
       k=$(ls "$cut" | wc -l)
       for ((j = 1; j <= k; j++)); do
         ((j == 1)) || args+=(--next)
-        args+=(-s -o /dev/null --http1.0 -H "Expect:" -F command=SendOrderFile -F "zvver=$version" -F login=demo
-               -F password=demo -F "order_id=$order" -F "filename=$(basename "$f")" -F partner_id=0
-               -F "orderfile=@$cut/$j" -F "part_index=$j" -F "nb_parts=$k" "${address}zv.php")
+        args+=("${common[@]}" "${upload[@]}" -F "filename=$name" -F "orderfile=@$cut/$j" -F "part_index=$j"
+               -F "nb_parts=$k" "${address}zv.php")
       done
-      continue
+    else
+      args+=("${common[@]}" "${upload[@]}" -F "filename=$name" -F "orderfile=@$f" "${address}zv.php")
     fi
-    args+=(-s -o /dev/null --http1.0 -H "Expect:" -F command=SendOrderFile -F "zvver=$version" -F login=demo
-           -F password=demo -F "order_id=$order" -F "filename=$(basename "$f")" -F partner_id=0
-           -F "orderfile=@$f" "${address}zv.php")
   done
   local t0 t1; t0=$(date +%s.%N); curl "${args[@]}"; t1=$(date +%s.%N)
   awk -v a="$t0" -v b="$t1" 'BEGIN{printf "%.3f", b-a}'
 }
 
-# Our client; prints "seconds bytes peak-kB failed".
+# Our client, as the dispatch drives it; prints "seconds bytes peak-kB failed".
 run_client() {
   local order; order=$("$bench" open "$address" "${names[@]}")
   "$bench" send "$address" "$order" "${files[@]}"
 }
 
-total=$(du -cb "${files[@]}" | tail -1 | cut -f1)
-printf 'order: %d files, %.1f MB\n' "$count" "$(awk -v b="$total" 'BEGIN{print b/1048576}')"
-
-report() { # label client-line curl-seconds curl-protocol-seconds
-  read -r sec bytes peak failed <<<"$2"
-  awk -v l="$1" -v s="$sec" -v c="$3" -v q="$4" -v b="$bytes" -v p="$peak" -v f="$failed" 'BEGIN{
-    printf "%-13s client %5.2f s %6.1f MB/s | curl %5.2f s %6.1f MB/s ratio %.2f | curl+status requests %5.2f s ratio %.2f | client peak RSS %.1f MB | failed %d\n",
-      l, s, b/1048576/s, c, b/1048576/c, c/s, q, q/s, p/1024, f }'
+use_files() { # first N files
+  files=("${all_files[@]:0:$1}")
+  names=(); for f in "${files[@]}"; do names+=("$(basename "$f")"); done
+  total=$(du -cb "${files[@]}" | tail -1 | cut -f1)
 }
 
 # Alternating runs, best of two for each side: the store's writes of the
@@ -96,36 +108,34 @@ best_client() { # two client lines -> the faster one
   read -r s1 _ <<<"$1"; read -r s2 _ <<<"$2"
   if awk -v a="$s1" -v b="$s2" 'BEGIN{exit !(a<=b)}'; then echo "$1"; else echo "$2"; fi
 }
-measure() { # label part-size [same-requests-mode]
+
+# Loopback: the client against curl making the same requests, and against
+# curl making only the uploads.
+loopback() { # label part-size same-requests-mode
   start_server "$2"
-  local c1 k1 k2 c2 p1 p2 same=${3:-protocol}
-  c1=$(run_curl); p1=$(run_curl "$same"); k1=$(run_client); k2=$(run_client); p2=$(run_curl "$same"); c2=$(run_curl)
-  report "$1" "$(best_client "$k1" "$k2")" "$(best "$c1" "$c2")" "$(best "$p1" "$p2")"
+  local c1 c2 p1 p2 k1 k2
+  c1=$(run_curl plain); p1=$(run_curl "$3"); k1=$(run_client); k2=$(run_client); p2=$(run_curl "$3"); c2=$(run_curl plain)
+  read -r sec bytes peak failed <<<"$(best_client "$k1" "$k2")"
+  awk -v l="$1" -v s="$sec" -v c="$(best "$c1" "$c2")" -v q="$(best "$p1" "$p2")" -v b="$bytes" -v p="$peak" -v f="$failed" 'BEGIN{
+    printf "%-22s client %5.2f s %6.1f MB/s | curl same requests %5.2f s %6.1f MB/s ratio %.2f | curl uploads only %5.2f s ratio %.2f | client peak RSS %.1f MB | failed %d\n",
+      l, s, b/1048576/s, q, b/1048576/q, q/s, c, c/s, p/1024, f }'
 }
 
-# The parts the client cuts (the last one empty when the size divides).
-partkb=1024
-for f in "${files[@]}"; do
-  cut="$work/cut/$(basename "$f")"; mkdir -p "$cut"
-  size=$(stat -c %s "$f"); n=$((size / (partkb * 1024) + 1))
-  for ((j = 1; j <= n; j++)); do
-    dd if="$f" of="$cut/$j" bs=$((partkb * 1024)) skip=$((j - 1)) count=1 status=none
-  done
-done
+# Over the link: both sides as shares of what the link can carry.
+link() { # label part-size same-requests-mode
+  start_server "$2" --read-rate "$rate" --latency "$one_way_ms"
+  local p1 p2 k1 k2
+  p1=$(run_curl "$3"); k1=$(run_client); k2=$(run_client); p2=$(run_curl "$3")
+  read -r sec bytes _ failed <<<"$(best_client "$k1" "$k2")"
+  awk -v l="$1" -v s="$sec" -v q="$(best "$p1" "$p2")" -v b="$bytes" -v r="$rate" -v f="$failed" 'BEGIN{
+    printf "%-22s client %5.2f s = %.2f of the link | curl same requests %5.2f s = %.2f of the link | client/curl %.2f | failed %d\n",
+      l, s, b/s/r, q, b/q/r, q/s, f }'
+}
 
-echo "(curl+status requests: curl making the client's requests, the parts included)"
-measure "whole" ""
-measure "parts (1 MB)" "-$partkb" parts
-
-# A 20 Mbit/s link in front of the server (its reading held to 2.5 MB/s),
-# over the first four files: the client against the link and against curl
-# making the same requests.
-rate=2500000
-files=("${files[@]:0:4}"); names=("${names[@]:0:4}")
-link_bytes=$(du -cb "${files[@]}" | tail -1 | cut -f1)
-start_server "" --read-rate "$rate"
-p1=$(run_curl protocol); k1=$(run_client); k2=$(run_client); p2=$(run_curl protocol)
-read -r sec _ _ failed <<<"$(best_client "$k1" "$k2")"
-awk -v s="$sec" -v q="$(best "$p1" "$p2")" -v b="$link_bytes" -v r="$rate" -v f="$failed" 'BEGIN{
-  printf "20 Mbit/s     client %5.2f s %6.2f MB/s = %.2f of the link | curl+status requests %5.2f s ratio %.2f | failed %d\n",
-    s, b/1048576/s, b/s/r, q, q/s, f }'
+use_files "$count"
+printf 'loopback order: %d files, %.1f MB; over the link: %d files\n' "$count" "$(awk -v b="$total" 'BEGIN{print b/1048576}')" "$link_count"
+loopback "loopback whole" "" whole
+loopback "loopback parts (1 MB)" "-$partkb" parts
+use_files "$link_count"
+link "80 ms 20 Mbit/s whole" "" whole
+link "80 ms 20 Mbit/s parts" "-$partkb" parts

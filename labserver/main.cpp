@@ -3,7 +3,7 @@
 //
 //   labserver --data DIR --store DIR --port N [--ftp-root DIR] [--fault KIND[:N[:COUNT[:COMMAND]]]]...
 //             [--read-timeout S] [--min-rate BYTES] [--rate-grace S] [--parts-max-age S]
-//             [--read-rate BYTES]
+//             [--read-rate BYTES] [--latency MS]
 //
 // With --port 0 a free port is chosen; the port is always printed on the
 // first line of standard output. A port already in use is an error. SIGTERM
@@ -34,7 +34,7 @@ int Usage()
 {
     std::fprintf(stderr, "usage: labserver --data DIR --store DIR --port N [--ftp-root DIR] "
                          "[--fault KIND[:N[:COUNT[:COMMAND]]]]... [--read-timeout S] [--min-rate BYTES] "
-                         "[--rate-grace S] [--parts-max-age S] [--read-rate BYTES]\n");
+                         "[--rate-grace S] [--parts-max-age S] [--read-rate BYTES] [--latency MS]\n");
     return 2;
 }
 
@@ -62,6 +62,8 @@ int main(int argc, char** argv)
             limits.minRate = QString::fromLocal8Bit(argv[++i]).toLongLong();
         else if (arg == u"--read-rate" && hasValue)
             limits.readRate = QString::fromLocal8Bit(argv[++i]).toLongLong();
+        else if (arg == u"--latency" && hasValue)
+            limits.latencyMs = std::max(0, QString::fromLocal8Bit(argv[++i]).toInt());
         else if (arg == u"--rate-grace" && hasValue)
             limits.rateGraceSeconds = QString::fromLocal8Bit(argv[++i]).toInt();
         else if (arg == u"--parts-max-age" && hasValue)
@@ -109,17 +111,23 @@ int main(int argc, char** argv)
     server.new_task_queue = [] { return new httplib::ThreadPool(64); };
     server.set_read_timeout(readTimeout, 0);
     server.set_write_timeout(30, 0);
+    // As a common web server does: a kept connection serves up to 100 requests.
+    server.set_keep_alive_max_count(100);
+    // A reply written in two pieces would otherwise wait for the client's
+    // delayed acknowledgement on a kept connection.
+    server.set_tcp_nodelay(true);
     server.set_payload_max_length(size_t(limits.maxRequestBytes));
     // The library closes an HTTP/1.0 connection that did not ask to be kept,
     // yet its reply says "Keep-Alive". A client that believes it sends its
     // next request into the closing socket, and a large upload then dies
     // midway with a broken pipe. Say what is done.
-    server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    server.set_post_routing_handler([&handler](const httplib::Request& req, httplib::Response& res) {
         const std::string connection = req.get_header_value("Connection");
         const bool kept = req.version == "HTTP/1.0" ? strcasecmp(connection.c_str(), "keep-alive") == 0
                                                     : strcasecmp(connection.c_str(), "close") != 0;
         if (!kept)
             res.set_header("Connection", "close");
+        handler.DelayReply();
     });
     // The library's default also sets SO_REUSEPORT, with which a second
     // server on the same port starts and takes half of the connections.

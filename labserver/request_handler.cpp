@@ -189,6 +189,7 @@ void RequestHandler::Register(httplib::Server& server)
     // Every request: bounded headers; only the script takes large bodies
     // (the other handlers read theirs into memory).
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        DelayRequest(req);
         qint64 headerBytes = 0;
         for (const auto& [name, value] : req.headers)
             headerBytes += qint64(name.size() + value.size()) + 4;
@@ -402,6 +403,26 @@ void RequestHandler::Throttle(size_t n)
         until = m_linkFree;
     }
     std::this_thread::sleep_until(until);
+}
+
+void RequestHandler::DelayRequest(const httplib::Request& req)
+{
+    if (m_limits.latencyMs <= 0)
+        return;
+    // A worker serves one connection at a time, all its requests in turn: a
+    // request from another client port than this worker's last one opened a
+    // new connection, whose handshake took a round trip first.
+    thread_local std::string lastPeer;
+    const std::string peer = req.remote_addr + ':' + std::to_string(req.remote_port);
+    const bool opened = peer != lastPeer;
+    lastPeer = peer;
+    std::this_thread::sleep_for(std::chrono::milliseconds(m_limits.latencyMs * (opened ? 3 : 1)));
+}
+
+void RequestHandler::DelayReply()
+{
+    if (m_limits.latencyMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_limits.latencyMs));
 }
 
 void RequestHandler::Script(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader)

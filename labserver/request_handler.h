@@ -40,6 +40,11 @@ struct RequestLimits {
     // all connections together, like a slow link in front of the server
     // (0: as fast as they come).
     qint64 readRate = 0;
+    // The link's one-way delay in milliseconds: each request reaches the
+    // script this much late and each reply leaves this much late, so an
+    // exchange costs two of it, and a new connection's handshake one round
+    // trip more (0: none).
+    int latencyMs = 0;
 };
 
 // The server's answers: the script "zv.php" with every command, the pages,
@@ -50,6 +55,8 @@ public:
                    RequestLimits limits = {});
 
     void Register(httplib::Server& server);
+    // The link's delay before a reply goes out (the post-routing step).
+    void DelayReply();
 
     // One reply of the script before any fault is applied.
     struct Reply {
@@ -103,6 +110,9 @@ private:
     Reply StoreUpload(int orderId, const QString& name, const Form& f);
     // Holds the reading of n body bytes back to the link's rate.
     void Throttle(size_t n);
+    // The link's delay before a request is read: a round trip more when it
+    // opens a connection.
+    void DelayRequest(const httplib::Request& req);
 
     LabData m_data;
     Store m_store;

@@ -144,6 +144,14 @@ void THttpClient::AddParam(const QString& name, const QString& value, bool isFil
     m_fields.push_back({name, value.isNull() ? QStringLiteral("") : value, isFile, std::nullopt});
 }
 
+void THttpClient::AddField(const Field& field)
+{
+    if (!field.content)
+        AddParam(field.name, field.value, field.isFile);
+    else if (!field.name.isEmpty())
+        m_fields.push_back(field);
+}
+
 void THttpClient::AddHeader(const QString& name, const QString& value)
 {
     m_headers[name] = value;
@@ -155,19 +163,20 @@ void THttpClient::ResetParams()
     m_headers.clear();
 }
 
-bool THttpClient::Send()
+bool THttpClient::Start()
 {
-    return SendFields(m_fields);
+    return StartFields(m_fields);
 }
 
-bool THttpClient::SendFields(const std::vector<Field>& fields)
+bool THttpClient::StartFields(const std::vector<Field>& fields)
 {
     m_outcome = _HttpOutcome{};
+    m_finished = false;
+    m_request.reset();
     if (!m_connection) {
         m_outcome.transportMessage = QStringLiteral("no connection to the server");
         return false;
     }
-    m_request.reset();
 
     const bool multipart = std::any_of(fields.begin(), fields.end(), [](const Field& f) { return f.isFile; });
     QByteArray body;
@@ -230,6 +239,8 @@ bool THttpClient::SendFields(const std::vector<Field>& fields)
         auto request = m_connection->OpenRequest("POST", m_path);
         request->SetStatusObserver(m_statusObserver);
         request->AddRequestHeader("Accept: */*");
+        // The next request goes on the same connection: no new handshake.
+        request->AddRequestHeader("Connection: Keep-Alive");
         if (multipart) {
             request->AddRequestHeader("Content-Type: multipart/form-data; boundary=" + QByteArray(kBoundary));
             request->AddRequestHeader("Content-Length: " + QByteArray::number(body.size()));
@@ -246,9 +257,7 @@ bool THttpClient::SendFields(const std::vector<Field>& fields)
         }
         if (!multipart)
             request->AddRequestHeader("Content-Type: application/x-www-form-urlencoded");
-        request->SendRequest(body);
-        m_outcome.transported = true;
-        m_outcome.status = request->StatusCode();
+        request->Start(body);
         m_request = std::move(request);
         return true;
     } catch (const CInternetException& e) {
@@ -256,6 +265,34 @@ bool THttpClient::SendFields(const std::vector<Field>& fields)
         qWarning().noquote() << m_outcome.transportMessage << "( code" << e.lastError << ")";
         return false;
     }
+}
+
+bool THttpClient::Finish()
+{
+    if (m_finished)
+        return m_outcome.transported;
+    m_finished = true;
+    if (!m_request)
+        return false;
+    try {
+        m_request->Wait();
+        m_outcome.transported = true;
+        m_outcome.status = m_request->StatusCode();
+        return true;
+    } catch (const CInternetException& e) {
+        m_request.reset();
+        NoteTransportFailure(e);
+        qWarning().noquote() << m_outcome.transportMessage << "( code" << e.lastError << ")";
+        return false;
+    }
+}
+
+void THttpClient::Adopt(THttpClient& other)
+{
+    std::swap(m_connection, other.m_connection);
+    std::swap(m_request, other.m_request);
+    std::swap(m_outcome, other.m_outcome);
+    std::swap(m_finished, other.m_finished);
 }
 
 bool THttpClient::SendHead()
@@ -303,6 +340,7 @@ bool THttpClient::ReadReply(QByteArray& text)
     if (!type.toLower().startsWith("text/"))
         return false;
     char buffer[1024];
+    m_request->Rewind();
     try {
         while (const qint64 n = m_request->Read(buffer, sizeof buffer))
             text.append(buffer, qsizetype(n));
@@ -351,10 +389,10 @@ std::optional<QByteArray> THttpCompressedClient::PackedText() const
     return text;
 }
 
-bool THttpCompressedClient::Send()
+bool THttpCompressedClient::Start()
 {
     if (!m_compress)
-        return THttpClient::Send();
+        return THttpClient::Start();
     const auto packed = PackedText();
     if (!packed)
         return false;
@@ -362,7 +400,7 @@ bool THttpCompressedClient::Send()
     // never through a file that a killed program would leave behind.
     std::vector<Field> fields = m_fields;
     fields.push_back({QStringLiteral("compressed_params"), PackedPartName(), true, *packed});
-    return SendFields(fields);
+    return StartFields(fields);
 }
 
 } // namespace zv

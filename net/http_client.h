@@ -39,6 +39,7 @@ public:
         // A file part whose bytes come from memory; value is the file name
         // the part carries.
         std::optional<QByteArray> content;
+        bool operator==(const Field&) const = default;
     };
 
     THttpClient() = default;
@@ -52,6 +53,8 @@ public:
     bool Open(const QString& address);
     // Appends a field; an empty name is ignored, a null value is empty text.
     virtual void AddParam(const QString& name, const QString& value, bool isFile = false);
+    // Appends a field as it is, a file part held in memory included.
+    void AddField(const Field& field);
     // Sets an extra request header (a later value replaces an earlier one).
     void AddHeader(const QString& name, const QString& value);
     // Forgets fields and extra headers; handles and observer stay.
@@ -60,7 +63,19 @@ public:
     void SetStatusObserver(CInternetStatusCallback* observer) { m_statusObserver = observer; }
     // POSTs the fields to the opened path. True once the request went out
     // and its reply arrived; the reply is not judged.
-    virtual bool Send();
+    bool Send() { return Start() && Finish(); }
+    // Send in two steps: Start puts the request under way (false when it
+    // could not start); Finish waits for its reply, with Send's result.
+    // Meanwhile the thread may start and wait for other requests: each
+    // client has its own connection.
+    virtual bool Start();
+    bool Finish();
+    // The started request has ended (reply in, or failed); its body is out.
+    bool Ended() const { return m_request && m_request->Ended(); }
+    bool BodyOut() const { return m_request && m_request->BodyOut(); }
+    // Takes over other's request (started or finished) with its connection
+    // and outcome; other gets ours. Both must have been opened on one host.
+    void Adopt(THttpClient& other);
     // Asks for the opened path's headers only (HEAD, no fields). True once
     // a reply of any status arrived; LastOutcome tells which.
     bool SendHead();
@@ -78,7 +93,7 @@ public:
     const std::vector<Field>& Fields() const { return m_fields; }
 
 protected:
-    bool SendFields(const std::vector<Field>& fields);
+    bool StartFields(const std::vector<Field>& fields);
 
     QByteArray m_path;
     std::unique_ptr<CInternetSession> m_session;
@@ -88,6 +103,7 @@ protected:
     CInternetStatusCallback* m_statusObserver = nullptr;
     QMap<QString, QString> m_headers;
     _HttpOutcome m_outcome;
+    bool m_finished = false; // Finish ran for the latest request
 
 private:
     void NoteTransportFailure(const CInternetException& e);
@@ -104,7 +120,7 @@ public:
 
     void AddParam(const QString& name, const QString& value, bool isFile = false) override;
     void ResetParams() override;
-    bool Send() override;
+    bool Start() override;
 
     // The packed file's text for the current fields; nothing when a name or
     // value has no code page 1250 form.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <utility>
 
 namespace zv {
@@ -149,6 +150,168 @@ QByteArray PercentPath(const QByteArray& path)
 
 } // namespace
 
+// The calling thread's started requests, moved on together by one multi
+// handle. The connections they keep alive are their owners' (see
+// CHttpConnection), not the group's.
+class TransferGroup {
+public:
+    static TransferGroup& ForThread()
+    {
+        // Kept under a thread key, not in a thread_local object: one with a
+        // destructor would pin the library in memory, and the launcher
+        // unloads it to swap in an update.
+        static ThreadKey key;
+        auto* group = static_cast<TransferGroup*>(pthread_getspecific(key.key));
+        if (!group) {
+            group = new TransferGroup;
+            pthread_setspecific(key.key, group);
+        }
+        return *group;
+    }
+    ~TransferGroup()
+    {
+        for (const auto& [easy, file] : m_running) {
+            curl_multi_remove_handle(m_multi, easy);
+            file->m_running = false;
+            file->m_group = nullptr;
+        }
+        if (m_multi)
+            curl_multi_cleanup(m_multi);
+    }
+
+    bool Add(CHttpFile* file, CURL* easy)
+    {
+        if (!m_multi)
+            m_multi = curl_multi_init();
+        if (!m_multi || curl_multi_add_handle(m_multi, easy) != CURLM_OK)
+            return false;
+        m_running.emplace_back(easy, file);
+        return true;
+    }
+    // Gives up a request still under way (its connection is closed).
+    void Remove(CHttpFile* file)
+    {
+        for (auto it = m_running.begin(); it != m_running.end(); ++it) {
+            if (it->second == file) {
+                curl_multi_remove_handle(m_multi, it->first);
+                m_running.erase(it);
+                return;
+            }
+        }
+    }
+    void Drive(const std::function<bool()>& enough);
+
+private:
+    struct ThreadKey {
+        pthread_key_t key;
+        ThreadKey() { pthread_key_create(&key, [](void* group) { delete static_cast<TransferGroup*>(group); }); }
+        // At unload: the unloading thread's group goes; threads still running
+        // keep theirs without a destructor to call.
+        ~ThreadKey()
+        {
+            delete static_cast<TransferGroup*>(pthread_getspecific(key));
+            pthread_key_delete(key);
+        }
+    };
+
+    TransferGroup() { GlobalInit(); }
+    // Hands each ended transfer its result.
+    void Collect()
+    {
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            CURL* easy = message->easy_handle;
+            const CURLcode result = message->data.result;
+            EndOne(easy, result);
+        }
+    }
+    void EndOne(CURL* easy, CURLcode result)
+    {
+        for (auto it = m_running.begin(); it != m_running.end(); ++it) {
+            if (it->first == easy) {
+                CHttpFile* file = it->second;
+                curl_multi_remove_handle(m_multi, easy);
+                m_running.erase(it);
+                file->OnEnded(int(result));
+                return;
+            }
+        }
+    }
+    void EndAll(CURLcode result)
+    {
+        while (!m_running.empty())
+            EndOne(m_running.front().first, result);
+    }
+
+    CURLM* m_multi = nullptr;
+    std::vector<std::pair<CURL*, CHttpFile*>> m_running;
+};
+
+void TransferGroup::Drive(const std::function<bool()>& enough)
+{
+    constexpr int kWaitSliceMs = 30;
+    ITransferWait* wait = t_transferWait;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastMove = start;
+    Clock::time_point lastTold = start;
+    const std::chrono::milliseconds slice(kWaitSliceMs);
+    curl_off_t lastBytes = -1;
+    while (!m_running.empty()) {
+        int running = 0;
+        const CURLMcode code = curl_multi_perform(m_multi, &running);
+        Collect();
+        if (code != CURLM_OK) {
+            EndAll(CURLE_FAILED_INIT);
+            break;
+        }
+        if (enough() || m_running.empty())
+            break;
+        if (wait) {
+            curl_off_t bytes = 0;
+            for (const auto& [easy, file] : m_running) {
+                curl_off_t down = 0;
+                curl_off_t up = 0;
+                curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
+                curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
+                bytes += down + up;
+            }
+            const Clock::time_point now = Clock::now();
+            if (bytes != lastBytes) {
+                lastBytes = bytes;
+                lastMove = now;
+            }
+            // A fast transfer goes round many times a slice; the waiter is
+            // told once a slice.
+            if (now - lastTold >= slice) {
+                lastTold = now;
+                TransferWaitState state;
+                state.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
+                state.quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastMove);
+                if (!wait->Waiting(state)) {
+                    EndAll(CURLE_OPERATION_TIMEDOUT);
+                    break;
+                }
+                if (enough())
+                    break;
+            }
+        }
+        if (curl_multi_poll(m_multi, nullptr, 0, wait ? kWaitSliceMs : 1000, nullptr) != CURLM_OK) {
+            EndAll(CURLE_FAILED_INIT);
+            break;
+        }
+    }
+    if (wait && m_running.empty())
+        wait->Done();
+}
+
+void DriveTransfers(const std::function<bool()>& enough)
+{
+    TransferGroup::ForThread().Drive(enough);
+}
+
 quint64 TransfersStarted()
 {
     return g_transfersStarted.load(std::memory_order_relaxed);
@@ -206,6 +369,8 @@ CInternetConnection::~CInternetConnection()
 {
     if (m_easy)
         curl_easy_cleanup(m_easy);
+    if (m_connectionCache)
+        curl_share_cleanup(static_cast<CURLSH*>(m_connectionCache));
 }
 
 void CInternetConnection::ApplyCommonOptions()
@@ -222,6 +387,12 @@ CHttpConnection::CHttpConnection(const CInternetSession& session, QByteArray sch
                                  quint16 port)
     : CInternetConnection(session, std::move(host), port), m_scheme(std::move(scheme))
 {
+    // Requests run in the thread's transfer group; the connection they keep
+    // alive is this owner's, and goes when it goes.
+    if (CURLSH* cache = curl_share_init()) {
+        curl_share_setopt(cache, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        m_connectionCache = cache;
+    }
     if (!m_easy)
         throw CInternetException(this, 0, {},
                                  QStringLiteral("Failed to connect to server (%1:%2)")
@@ -237,6 +408,12 @@ std::unique_ptr<CHttpFile> CHttpConnection::OpenRequest(QByteArray verb, QByteAr
 CHttpFile::CHttpFile(CHttpConnection& connection, QByteArray verb, QByteArray path)
     : m_connection(connection), m_verb(std::move(verb)), m_path(std::move(path))
 {
+}
+
+CHttpFile::~CHttpFile()
+{
+    if (m_running && m_group)
+        m_group->Remove(this);
 }
 
 void CHttpFile::AddRequestHeader(const QByteArray& line)
@@ -313,14 +490,19 @@ size_t CHttpFile::WriteHeader(char* data, size_t size, size_t count, void* p)
     return size * count;
 }
 
-void CHttpFile::SendRequest(const QByteArray& body)
+void CHttpFile::Start(const QByteArray& body)
 {
     CURL* easy = m_connection.Easy();
+    if (m_running && m_group)
+        m_group->Remove(this);
+    m_running = false;
     m_body = body;
     m_bodySent = 0;
     m_bodyNotified = 0;
     m_sent = false;
     m_status = 0;
+    m_result = 0;
+    m_errorText.clear();
     m_reply.clear();
     m_replyHeaders.clear();
     m_replyTooLarge = false;
@@ -341,17 +523,22 @@ void CHttpFile::SendRequest(const QByteArray& body)
         headers = curl_slist_append(headers, line.constData());
     // HTTP/1.0 sends no Expect anyway; the empty header makes sure of it.
     headers = curl_slist_append(headers, "Expect:");
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerGuard(headers, &curl_slist_free_all);
+    // The list must live as long as the transfer.
+    m_headerList = std::unique_ptr<void, void (*)(void*)>(
+        headers, [](void* list) { curl_slist_free_all(static_cast<curl_slist*>(list)); });
+    m_errorBuffer = std::make_unique<char[]>(CURL_ERROR_SIZE);
+    m_errorBuffer[0] = 0;
 
-    char errorText[CURL_ERROR_SIZE] = {};
     curl_easy_reset(easy);
     const TransferTimeouts t = CurrentTransferTimeouts();
+    if (m_connection.ConnectionCache())
+        curl_easy_setopt(easy, CURLOPT_SHARE, m_connection.ConnectionCache());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, m_connection.UserAgent().constData());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, t.connectSeconds);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, t.lowSpeedLimit);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, t.lowSpeedSeconds);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorBuffer.get());
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
     curl_easy_setopt(easy, CURLOPT_REQUEST_TARGET, target.constData());
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
@@ -378,7 +565,23 @@ void CHttpFile::SendRequest(const QByteArray& body)
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
 
     Notify(kInternetStatusSendingRequest);
-    const CURLcode rc = Perform(easy);
+    g_transfersStarted.fetch_add(1, std::memory_order_relaxed);
+    m_started = true;
+    TransferGroup& group = TransferGroup::ForThread();
+    if (!group.Add(this, easy)) {
+        OnEnded(int(CURLE_FAILED_INIT));
+        return;
+    }
+    m_group = &group;
+    m_running = true;
+}
+
+void CHttpFile::OnEnded(int result)
+{
+    CURL* easy = m_connection.Easy();
+    m_running = false;
+    m_group = nullptr;
+    m_result = result;
     if (m_verb == "HEAD")
         curl_easy_setopt(easy, CURLOPT_NOBODY, 0L); // the handle serves later requests
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
@@ -386,7 +589,24 @@ void CHttpFile::SendRequest(const QByteArray& body)
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     m_status = int(status);
-    if (rc == CURLE_PARTIAL_FILE && status != 0) {
+    if (m_errorBuffer && m_errorBuffer[0])
+        m_errorText = QByteArray(m_errorBuffer.get());
+    m_headerList.reset();
+}
+
+void CHttpFile::Wait()
+{
+    if (!m_started)
+        throw CInternetException(this, 0, {}, QStringLiteral("Failed to send http request"));
+    if (m_running)
+        DriveTransfers([this] { return !m_running; });
+    if (m_running && m_group) {
+        // Nothing moves it any more: given up.
+        m_group->Remove(this);
+        OnEnded(int(CURLE_OPERATION_TIMEDOUT));
+    }
+    const CURLcode rc = CURLcode(m_result);
+    if (rc == CURLE_PARTIAL_FILE && m_status != 0) {
         // The reply ended before its announced length: what came is kept,
         // for the caller's log; reading it fails at its end.
         m_replyCut = true;
@@ -394,12 +614,12 @@ void CHttpFile::SendRequest(const QByteArray& body)
         return;
     }
     if (rc != CURLE_OK) {
-        QByteArray text = errorText[0] ? QByteArray(errorText) : QByteArray(curl_easy_strerror(rc));
+        QByteArray text = !m_errorText.isEmpty() ? m_errorText : QByteArray(curl_easy_strerror(rc));
         if (m_replyTooLarge)
             text = "reply too large";
         m_reply.clear();
         CInternetException e(this, long(rc), text, QStringLiteral("Failed to send http request"));
-        e.extendedError = status;
+        e.extendedError = m_status;
         throw e;
     }
     m_sent = true;

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -110,6 +111,9 @@ public:
     const QByteArray& UserAgent() const { return m_userAgent; }
     quint16 Port() const { return m_port; }
     CURL* Easy() const { return m_easy; }
+    // The owner's own cache of kept connections (null: the library's);
+    // closed with the owner.
+    void* ConnectionCache() const { return m_connectionCache; }
 
 protected:
     CInternetConnection(const CInternetSession& session, QByteArray host, quint16 port);
@@ -120,6 +124,7 @@ protected:
     QByteArray m_host;
     quint16 m_port = 0;
     CURL* m_easy = nullptr;
+    void* m_connectionCache = nullptr;
 };
 
 class CHttpFile;
@@ -137,39 +142,66 @@ private:
     QByteArray m_scheme;
 };
 
+class TransferGroup;
+
 // One HTTP request. SendRequest carries out the whole exchange: the body goes
 // out in pieces of at most kBodyPieceBytes, each giving the observer one
 // request-sent notification; the reply is received into memory (at most
 // kMaxReplyBytes) and then served by QueryInfo and Read. The path goes into
 // the request line byte for byte. A reply cut short is served as far as it
 // came, and Read then fails.
+//
+// Start and Wait split the exchange: a started request moves on whenever
+// the thread waits for any of its transfers (Wait, SendRequest,
+// DriveTransfers), so a thread may keep several requests under way, each on
+// its own connection. A request still under way when it is destroyed is
+// given up.
 class CHttpFile final : public CInternetHandle {
 public:
     static constexpr qsizetype kBodyPieceBytes = 10240;
     static constexpr qsizetype kMaxReplyBytes = 256 * 1024 * 1024;
 
     CHttpFile(CHttpConnection& connection, QByteArray verb, QByteArray path);
+    ~CHttpFile() override;
 
     // Adds header lines ("Name: value", one per element); a later line of the
     // same name replaces an earlier one.
     void AddRequestHeader(const QByteArray& line);
     // Sends the request with body; throws on any failure.
-    void SendRequest(const QByteArray& body);
+    void SendRequest(const QByteArray& body)
+    {
+        Start(body);
+        Wait();
+    }
+    // Starts the request and returns; throws when it cannot start.
+    void Start(const QByteArray& body);
+    // Moves the thread's transfers until this one has ended; throws as
+    // SendRequest does when it failed.
+    void Wait();
+    // Ended: the reply is in or the transfer failed. BodyOut: every byte of
+    // the body has been handed to the network (the reply may be awaited).
+    bool Ended() const { return m_started && !m_running; }
+    bool BodyOut() const { return m_started && m_bodySent == m_body.size(); }
 
     // The value of a reply header (or the status code as text); throws when
     // the request was not sent or the header is missing.
     QByteArray QueryInfo(HttpQuery query) const;
     // Copies up to size bytes of the reply body; 0 at the end.
     qint64 Read(char* buffer, qint64 size);
+    // Reading starts again from the reply's first byte.
+    void Rewind() { m_readPos = 0; }
 
     int StatusCode() const { return m_status; }
 
 private:
+    friend class TransferGroup;
     static size_t ReadBody(char* buffer, size_t size, size_t count, void* self);
     static int SeekBody(void* self, long long offset, int origin);
     static int Connected(void* self, char*, char*, int, int);
     static size_t WriteReply(char* data, size_t size, size_t count, void* self);
     static size_t WriteHeader(char* data, size_t size, size_t count, void* self);
+    // The transfer group's report that the transfer ended with result.
+    void OnEnded(int result);
 
     CHttpConnection& m_connection;
     QByteArray m_verb;
@@ -178,6 +210,13 @@ private:
     QByteArray m_body;
     qsizetype m_bodySent = 0;
     qsizetype m_bodyNotified = 0; // a body resent on a fresh connection is counted once
+    bool m_started = false;
+    bool m_running = false;
+    TransferGroup* m_group = nullptr; // the starting thread's, while running
+    int m_result = 0;                  // the library's result once ended
+    QByteArray m_errorText;
+    std::unique_ptr<char[]> m_errorBuffer;
+    std::unique_ptr<void, void (*)(void*)> m_headerList{nullptr, nullptr};
     bool m_sent = false;
     int m_status = 0;
     std::vector<std::pair<QByteArray, QByteArray>> m_replyHeaders;
@@ -186,6 +225,12 @@ private:
     bool m_replyCut = false; // ended before its announced length: Read fails after the bytes that came
     qsizetype m_readPos = 0;
 };
+
+// Moves the calling thread's started requests until enough() holds (asked
+// after every step) or none is under way. With a waiter installed the
+// waiter is told between slices, and its giving up ends every request of
+// the thread as timed out.
+void DriveTransfers(const std::function<bool()>& enough);
 
 // An FTP connection: logs in at construction (passive mode) and uploads files
 // in binary mode.

@@ -6,21 +6,20 @@
 #include "base/build_info.h"
 #include "base/cp1250.h"
 #include "base/event_pump.h"
-#include "base/file_operations.h"
-#include "base/program_folder.h"
 #include "net/error_log.h"
 #include "net/internet_handle.h"
+#include "net/server_address.h"
 #include "net/upload_progress.h"
 #include "records/order_info.h"
 #include "records/price_list.h"
 #include "xml/xml_node.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zv {
@@ -69,6 +68,9 @@ QByteArray ProgramBaseName()
 
 void TServerConnector::SetStatusObserver(CInternetStatusCallback* observer)
 {
+    // What went ahead reports to the observer it started with.
+    if (observer != m_statusObserver)
+        m_ahead.clear();
     m_statusObserver = observer;
     m_client.SetStatusObserver(observer);
     if (m_ftpSession)
@@ -91,6 +93,7 @@ bool TServerConnector::BeginNewOrder(_OrderInfo& order, const QList<TPrintLine>&
         }
     }
 
+    m_ahead.clear();
     m_client.SetCompress(true);
     BeginCommand("BeginNewOrder");
     AddField("login", order.login);
@@ -149,10 +152,7 @@ bool TServerConnector::GetFileStatus(int order, const QString& name, QString& st
     status.clear();
     if (order == 0)
         return false;
-    BeginCommand("GetFileStatus");
-    AddField("id", Num(order));
-    AddField("name", name);
-    AddPartnerId();
+    UseFields(StatusFields(order, name));
     return RunEnvelope("?GetFileStatus", 347, [&](const TXmlNode& e) {
         if (NameIs(e, "filestat"))
             status = AttrText(e, "value");
@@ -163,6 +163,7 @@ bool TServerConnector::CancelNewOrder(const QString& login, const QString& passw
 {
     if (login.isNull() || password.isNull())
         return false;
+    m_ahead.clear();
     BeginCommand("CancelNewOrder");
     AddField("login", login);
     AddField("password", password);
@@ -207,7 +208,7 @@ void TServerConnector::ConnectFtp()
 
 bool TServerConnector::SendPartOrderFile(const QString& login, const QString& password, int order,
                                          const QString& name, const QString& path, IUploadProgress*, int part,
-                                         int parts)
+                                         int parts, const QByteArray& bytes)
 {
     if (login.isNull() || password.isNull() || name.isNull() || path.isNull())
         return false;
@@ -233,38 +234,209 @@ bool TServerConnector::SendPartOrderFile(const QString& login, const QString& pa
         }
     }
 
-    BeginCommand("SendOrderFile");
-    AddField("login", login);
-    AddField("password", password);
-    AddField("order_id", Num(order));
-    AddField("filename", name);
-    AddPartnerId();
-    if (sentByFtp) {
-        AddField("ftp_upload", QStringLiteral("1"));
+    UseFields(UploadFields(login, password, order, name, path, part, parts, sentByFtp, bytes));
+    m_uploading = true;
+    const bool accepted = RunEnvelope("?SendPartOrderFile", 632);
+    m_uploading = false;
+    m_aheadAllowed = accepted;
+    // A refusal or failure ends what went ahead before anything is tried
+    // again: nothing stays half sent through a pause.
+    if (!accepted)
+        FinishAhead();
+    return accepted;
+}
+
+TServerConnector::Fields TServerConnector::StatusFields(int order, const QString& name)
+{
+    Fields f = CommandFields("GetFileStatus");
+    Put(f, "id", Num(order));
+    Put(f, "name", name);
+    Put(f, "partner_id", Num(GetPartnerId()));
+    return f;
+}
+
+TServerConnector::Fields TServerConnector::UploadFields(const QString& login, const QString& password, int order,
+                                                        const QString& name, const QString& path, int part,
+                                                        int parts, bool byFtp, const QByteArray& bytes)
+{
+    Fields f = CommandFields("SendOrderFile");
+    Put(f, "login", login);
+    Put(f, "password", password);
+    Put(f, "order_id", Num(order));
+    Put(f, "filename", name);
+    Put(f, "partner_id", Num(GetPartnerId()));
+    if (byFtp) {
+        Put(f, "ftp_upload", QStringLiteral("1"));
+    } else if (parts == 0) {
+        Put(f, "orderfile", path, true);
     } else {
-        m_client.AddParam(QStringLiteral("orderfile"), path, true);
-        if (parts != 0) {
-            AddField("part_index", Num(part));
-            AddField("nb_parts", Num(parts));
+        // Labelled "j.count", as parts were named when cut into files.
+        f.push_back({QStringLiteral("orderfile"), QStringLiteral("%1.%2").arg(part).arg(parts), true, bytes});
+        Put(f, "part_index", Num(part));
+        Put(f, "nb_parts", Num(parts));
+    }
+    return f;
+}
+
+void TServerConnector::SetNextFile(const QString& name, const QString& path)
+{
+    if (name == m_nextName && path == m_nextPath)
+        return;
+    m_nextName = name;
+    m_nextPath = path;
+    m_nextStatusAsked = false;
+    m_nextUploadStarted = false;
+}
+
+bool TServerConnector::Exchange()
+{
+    const auto ahead = std::find_if(m_ahead.begin(), m_ahead.end(), [this](const TAhead& a) {
+        return !m_client.Compress() && a.fields == m_client.Fields();
+    });
+    if (ahead != m_ahead.end()) {
+        // The very request went ahead: its reply is this one's. Our former
+        // connection serves the next one to go ahead.
+        std::unique_ptr<THttpClient> client = std::move(ahead->client);
+        m_ahead.erase(ahead);
+        m_client.Adopt(*client);
+        m_spareClients.push_back(std::move(client));
+    } else if (!m_client.Start()) {
+        return false;
+    }
+    DriveTransfers([this] {
+        if (m_uploading && !m_client.Ended())
+            StepAhead();
+        return m_client.Ended();
+    });
+    return m_client.Finish();
+}
+
+void TServerConnector::StepAhead()
+{
+    if (m_ftpConnection || (m_sending.dialog && m_sending.dialog->IsCancelled()))
+        return;
+    const bool nextFile = !m_nextName.isEmpty() && m_nextName != m_sending.name;
+    const Fields status = nextFile ? StatusFields(m_sending.order, m_nextName) : Fields{};
+    // The next file's status is small: it is asked at once.
+    if (nextFile && !m_nextStatusAsked) {
+        m_nextStatusAsked = true;
+        StartAhead(status, false, m_nextName);
+    }
+    // A second upload only after an accepted one, once this one's body is
+    // out, and one at a time.
+    if (!m_aheadAllowed || !m_client.BodyOut() || std::any_of(m_ahead.begin(), m_ahead.end(), [](const TAhead& a) {
+            return a.upload && !a.client->Ended();
+        }))
+        return;
+    if (m_nextPart) {
+        StartAhead(std::move(*m_nextPart), true, m_sending.name);
+        m_nextPart.reset();
+        return;
+    }
+    // The next file, whole over HTTP or its first part, once the server
+    // said it waits for it.
+    if (!nextFile || m_nextUploadStarted || !m_partSize)
+        return;
+    const auto asked = std::find_if(m_ahead.begin(), m_ahead.end(), [&](const TAhead& a) { return a.fields == status; });
+    if (asked == m_ahead.end() || !asked->client->Ended())
+        return;
+    m_nextUploadStarted = true;
+    QByteArray reply;
+    QString value;
+    const bool answered = asked->client->Finish() && asked->client->ReadReply(reply) &&
+                          JudgeReply(reply, [&](const TXmlNode& e) {
+                              if (NameIs(e, "filestat"))
+                                  value = AttrText(e, "value");
+                          });
+    if (!answered || value != u"toupload")
+        return;
+    if (*m_partSize >= 0) {
+        StartAhead(UploadFields(m_sending.login, m_sending.password, m_sending.order, m_nextName, m_nextPath, 0, 0,
+                                false),
+                   true, m_nextName);
+    } else if (const std::optional<TParts> parts = CutParts(m_nextPath, -*m_partSize)) {
+        if (const std::optional<QByteArray> first = parts->Read(1)) {
+            m_cutAhead = parts;
+            StartAhead(UploadFields(m_sending.login, m_sending.password, m_sending.order, m_nextName, m_nextPath, 1,
+                                    parts->count, false, *first),
+                       true, m_nextName);
         }
     }
-    return RunEnvelope("?SendPartOrderFile", 632);
+}
+
+void TServerConnector::StartAhead(Fields fields, bool upload, const QString& name)
+{
+    std::unique_ptr<THttpClient> client;
+    if (m_spareClients.empty()) {
+        client = std::make_unique<THttpClient>();
+    } else {
+        client = std::move(m_spareClients.back());
+        m_spareClients.pop_back();
+    }
+    client->SetStatusObserver(m_statusObserver);
+    client->ResetParams();
+    if (!client->Open(ServerScriptAddress()))
+        return;
+    for (const THttpClient::Field& f : fields)
+        client->AddField(f);
+    // One that cannot start is simply made in its turn.
+    if (client->Start())
+        m_ahead.push_back({std::move(fields), std::move(client), upload, name});
+}
+
+void TServerConnector::FinishAhead()
+{
+    DriveTransfers([this] {
+        return std::all_of(m_ahead.begin(), m_ahead.end(), [](const TAhead& a) { return a.client->Ended(); });
+    });
 }
 
 bool TServerConnector::SendOrderFile(const QString& login, const QString& password, int order,
                                      const QString& name, const QString& path, IUploadProgress* dialog)
 {
+    // What went ahead for files other than this one and the next is of no use.
+    std::erase_if(m_ahead, [&](const TAhead& a) {
+        return !a.name.isEmpty() && a.name != name && a.name != m_nextName;
+    });
+    m_sending = {login, password, name, order, dialog};
+    struct Done {
+        TServerConnector& self;
+        ~Done()
+        {
+            self.m_sending = {};
+            self.m_nextPart.reset();
+        }
+    } done{*this};
+
+    // The settings asked once per connector go together with the status.
+    if (!m_ftpConnection && !(dialog && dialog->IsCancelled())) {
+        const auto ask = [this](const char* key) {
+            Fields fields = ConfigFields(QString::fromLatin1(key));
+            if (std::none_of(m_ahead.begin(), m_ahead.end(), [&](const TAhead& a) { return a.fields == fields; }))
+                StartAhead(std::move(fields), false, QString());
+        };
+        if (!m_partSize)
+            ask("POST_PART_SIZE");
+        if (m_ftpPending)
+            for (const char* key : {"FTP_SERVER", "FTP_USER", "FTP_PASSWORD", "FTP_DIRECTORY"})
+                ask(key);
+    }
     QString status;
     if (GetFileStatus(order, name, status) && status != u"toupload")
         return true;
 
-    qint64 partSize = qint64(ConfigValue("POST_PART_SIZE").ToInt()) * 1024;
+    if (!m_partSize) {
+        const _ConfigValue value = ConfigValue("POST_PART_SIZE");
+        if (value.found)
+            m_partSize = qint64(value.ToInt()) * 1024;
+    }
+    qint64 partSize = m_partSize.value_or(0);
 
     ConnectFtp();
     const quint64 start = dialog ? dialog->GetProgress() : 0;
     bool sent = false;
     if (partSize >= 0)
-        sent = SendPartOrderFile(login, password, order, name, path, dialog, 0, 0);
+        sent = SendPartOrderFile(login, password, order, name, path, dialog, 0, 0, {});
     else
         partSize = -partSize;
     if (partSize > 0 && !sent) {
@@ -275,53 +447,61 @@ bool TServerConnector::SendOrderFile(const QString& login, const QString& passwo
     return sent;
 }
 
+std::optional<TServerConnector::TParts> TServerConnector::CutParts(const QString& path, qint64 partSize)
+{
+    const QFileInfo info(path);
+    if (partSize <= 0 || !info.isFile())
+        return std::nullopt;
+    TParts parts;
+    parts.path = path;
+    parts.size = info.size();
+    parts.partSize = partSize;
+    parts.count = int(parts.size / partSize) + 1;
+    return parts;
+}
+
+std::optional<QByteArray> TServerConnector::TParts::Read(int j) const
+{
+    QFile file(path);
+    const qint64 at = qint64(j - 1) * partSize;
+    const qint64 length = std::min(partSize, size - at);
+    if (j < 1 || j > count || !file.open(QIODevice::ReadOnly) || file.size() != size || !file.seek(at)) {
+        qWarning() << "cannot read part" << j << "of" << path;
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(length);
+    if (bytes.size() != length) {
+        qWarning() << "cannot read part" << j << "of" << path;
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 bool TServerConnector::SendInParts(const QString& login, const QString& password, int order, const QString& name,
                                    const QString& path, IUploadProgress* dialog, qint64 partSize)
 {
-    const QString temp = GetWorkFolder() + QStringLiteral("__temp__");
-    if (!QDir().mkpath(temp))
+    std::optional<TParts> parts;
+    if (m_cutAhead && m_cutAhead->path == path && m_cutAhead->partSize == partSize)
+        parts = m_cutAhead;
+    else
+        parts = CutParts(path, partSize);
+    m_cutAhead.reset();
+    if (!parts)
         return false;
-    const QString folder = temp + QStringLiteral("/_") + name;
-    if (!QDir().mkpath(folder))
-        return false;
-
-    TFileOperations files;
-    // Always clear the parts folder, whatever way this ends.
-    struct Cleanup {
-        TFileOperations& files;
-        QString folder;
-        ~Cleanup() { files.DeleteTree(folder); }
-    } cleanup{files, folder};
-
-    int count = 0;
-    {
-        QFile source(path);
-        if (source.open(QIODevice::ReadOnly)) {
-            // A length that is a multiple of the part size ends with an
-            // empty part, as the server expects for such files.
-            for (;;) {
-                const QByteArray piece = source.read(partSize);
-                QFile out(folder + u'/' + Num(++count));
-                if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-                    out.write(piece) != piece.size() || !out.flush()) {
-                    qWarning() << "cannot write the part" << out.fileName();
-                    return false;
-                }
-                if (piece.size() < partSize)
-                    break;
-            }
-        }
-    }
+    const int count = parts->count;
 
     bool accepted = false;
+    std::optional<QByteArray> bytes = parts->Read(1);
     for (int j = 1; j <= count; ++j) {
-        const QString partPath = folder + u'/' + QStringLiteral("%1.%2").arg(j).arg(count);
-        QFile::remove(partPath);
-        if (!files.MoveFile(folder + u'/' + Num(j), partPath))
+        if (!bytes)
             return false;
+        std::optional<QByteArray> next;
+        m_nextPart.reset();
+        if (j < count && (next = parts->Read(j + 1)))
+            m_nextPart = UploadFields(login, password, order, name, path, j + 1, count, false, *next);
         for (int attempt = 1;; ++attempt) {
             const quint64 position = dialog ? dialog->GetProgress() : 0;
-            accepted = SendPartOrderFile(login, password, order, name, partPath, dialog, j, count);
+            accepted = SendPartOrderFile(login, password, order, name, path, dialog, j, count, *bytes);
             if (dialog && dialog->IsCancelled())
                 return false;
             if (accepted)
@@ -338,6 +518,7 @@ bool TServerConnector::SendInParts(const QString& login, const QString& password
                 PumpEventsFor(std::chrono::seconds(seconds));
             }
         }
+        bytes = std::move(next);
     }
     return accepted;
 }

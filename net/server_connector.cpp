@@ -26,7 +26,10 @@ TServerConnector::TServerConnector() = default;
 
 TServerConnector::~TServerConnector()
 {
-    // FTP first, then the client (a member of the base, destroyed after us).
+    // Requests gone ahead and FTP first, then the client (a member of the
+    // base, destroyed after us).
+    m_ahead.clear();
+    m_spareClients.clear();
     m_ftpConnection.reset();
     m_ftpSession.reset();
 }

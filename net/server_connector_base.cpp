@@ -81,9 +81,35 @@ int TServerConnectorBase::GetPartnerId()
 
 void TServerConnectorBase::BeginCommand(const char* command)
 {
+    UseFields(CommandFields(command));
+}
+
+TServerConnectorBase::Fields TServerConnectorBase::CommandFields(const char* command)
+{
+    Fields fields;
+    Put(fields, "command", QString::fromLatin1(command));
+    Put(fields, "zvver", GetClientVersion());
+    return fields;
+}
+
+void TServerConnectorBase::Put(Fields& fields, const char* name, const QString& value, bool isFile)
+{
+    fields.push_back({QString::fromLatin1(name), value.isNull() ? QStringLiteral("") : value, isFile, std::nullopt});
+}
+
+TServerConnectorBase::Fields TServerConnectorBase::ConfigFields(const QString& key)
+{
+    Fields fields = CommandFields("GetConfigVal");
+    Put(fields, "id", key);
+    Put(fields, "partner_id", QString::number(GetPartnerId()));
+    return fields;
+}
+
+void TServerConnectorBase::UseFields(const Fields& fields)
+{
     m_client.ResetParams();
-    m_client.AddParam(QStringLiteral("command"), QString::fromLatin1(command));
-    m_client.AddParam(QStringLiteral("zvver"), GetClientVersion());
+    for (const THttpClient::Field& f : fields)
+        m_client.AddField(f);
 }
 
 void TServerConnectorBase::AddField(const char* name, const QString& value)
@@ -113,7 +139,7 @@ bool TServerConnectorBase::SendAndRead(QByteArray& reply)
         reply = text.value_or(QByteArray());
         return text.has_value();
     }
-    if (!m_client.Open(ServerScriptAddress()) || !m_client.Send())
+    if (!m_client.Open(ServerScriptAddress()) || !Exchange())
         return false;
     // A failed read keeps what arrived, for the log; the command fails.
     if (!m_client.ReadReply(reply) || reply.isEmpty())
@@ -179,9 +205,7 @@ bool TServerConnectorBase::GetConfigVal(const QString& key, QString& value)
     if (IsNull(key))
         return false;
     value.clear();
-    BeginCommand("GetConfigVal");
-    AddField("id", key);
-    AddPartnerId();
+    UseFields(ConfigFields(key));
     return RunEnvelope("?GetConfigVal", 698, [&](const TXmlNode& e) {
         if (NameIs(e, "configval"))
             value = AttrText(e, "value");

@@ -82,9 +82,19 @@ public:
 
 protected:
     using ElementReader = std::function<void(const TXmlNode& element)>;
+    using Fields = std::vector<THttpClient::Field>;
 
     // Resets the fields and adds "command" and "zvver".
     void BeginCommand(const char* command);
+    // The same as a list: "command" and "zvver", for Put to extend.
+    Fields CommandFields(const char* command);
+    static void Put(Fields& fields, const char* name, const QString& value, bool isFile = false);
+    // The fields of GetConfigVal for key.
+    Fields ConfigFields(const QString& key);
+    // Makes fields the client's only ones.
+    void UseFields(const Fields& fields);
+    // Sends the client's fields and waits for the reply; true once it came.
+    virtual bool Exchange() { return m_client.Send(); }
     void AddField(const char* name, const QString& value);
     void AddPartnerId();
     // Sends, reads and judges; each top-level element of the reply goes to

@@ -774,13 +774,18 @@ void TSendQueue::SendEntry(const std::shared_ptr<Entry>& entry)
     connector->SetStatusObserver(&worker);
     connector->SetRetryWait([&worker](int seconds) { return worker.Pause(seconds); });
     bool complete = true;
-    for (Entry::File& file : entry->files) {
+    for (auto it = entry->files.begin(); it != entry->files.end(); ++it) {
+        Entry::File& file = *it;
         if (file.sent)
             continue;
         if (worker.IsCancelled()) {
             complete = false;
             break;
         }
+        // The next file may go ahead while this one's reply is awaited.
+        const auto next = std::find_if(std::next(it), entry->files.end(), [](const Entry::File& f) { return !f.sent; });
+        connector->SetNextFile(next != entry->files.end() ? next->name : QString(),
+                               next != entry->files.end() ? next->path : QString());
         const quint64 start = worker.GetProgress();
         bool sent = false;
         for (int attempt = 1; attempt <= kAttempts && !sent; ++attempt) {

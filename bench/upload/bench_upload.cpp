@@ -2,7 +2,8 @@
 //   zv_bench_upload make DIR COUNT MEGABYTES   incompressible photo-sized files
 //   zv_bench_upload open ADDRESS NAME...       opens an order, prints its number
 //   zv_bench_upload send ADDRESS ORDER FILE... sends the files as the dispatch
-//                                              does; prints seconds, bytes, peak RSS
+//                                              does (each with the next one named);
+//                                              prints seconds, bytes, peak RSS
 
 #include "net/server_address.h"
 #include "net/server_connector.h"
@@ -69,8 +70,11 @@ int Send(int order, const QStringList& files)
     timer.start();
     qint64 bytes = 0;
     int failed = 0;
-    for (const QString& path : files) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString& path = files[i];
         const QString name = QFileInfo(path).fileName();
+        const QString next = i + 1 < files.size() ? files[i + 1] : QString();
+        connector.SetNextFile(next.isEmpty() ? QString() : QFileInfo(next).fileName(), next);
         if (!connector.SendOrderFile(QStringLiteral("demo"), QStringLiteral("demo"), order, name, path, nullptr))
             ++failed;
         bytes += QFileInfo(path).size();

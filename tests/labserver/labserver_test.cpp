@@ -3,6 +3,8 @@
 
 #include "tests/labserver/labserver_fixture.h"
 
+#include <QElapsedTimer>
+
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
@@ -208,6 +210,82 @@ TEST_F(LabServerOrders, RepliesSayConnectionCloseUnlessTheConnectionIsKept)
     EXPECT_NE(asked.find("\r\nConnection: close"), std::string::npos) << asked;
     const std::string kept = Exchange(m_server.Port(), request("HTTP/1.0", "Connection: keep-alive\r\n"));
     EXPECT_EQ(kept.find("Connection: close"), std::string::npos) << kept;
+}
+
+// One kept connection: requests written in turn, each reply read whole.
+class KeptConnection {
+public:
+    explicit KeptConnection(int port)
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(quint16(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval tv{15, 0};
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        if (connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~KeptConnection()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    // The reply's body, empty when none came whole.
+    std::string Ask(const std::string& body)
+    {
+        const std::string request = "POST /zv.php HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: Keep-Alive\r\n"
+                                    "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body;
+        if (m_fd < 0 || send(m_fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
+            return {};
+        std::string reply;
+        char buffer[4096];
+        for (;;) {
+            const size_t end = reply.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                const size_t at = reply.find("Content-Length: ");
+                const size_t length = at < end ? std::stoul(reply.substr(at + 16)) : 0;
+                if (reply.size() >= end + 4 + length)
+                    return reply.substr(end + 4, length);
+            }
+            const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return {};
+            reply.append(buffer, size_t(n));
+        }
+    }
+
+private:
+    int m_fd = -1;
+};
+
+class LabServerFarAway : public LabServerOrders {
+protected:
+    static constexpr int kOneWayMs = 150;
+    QStringList ServerArgs() override { return {"--latency", QString::number(kOneWayMs)}; }
+};
+
+// The link's delay: a request and its reply cost a round trip (two one-way
+// delays), a new connection one round trip more; a kept connection saves it.
+TEST_F(LabServerFarAway, ExchangesCostRoundTripsAndNewConnectionsOneMore)
+{
+    const std::string ask = "command=GetConfigVal&zvver=" + kVersion.toStdString() + "&id=POST_PART_SIZE&partner_id=0";
+    KeptConnection connection(m_server.Port());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_NE(connection.Ask(ask).find("<ReturnValue code=\"0\""), std::string::npos);
+    const qint64 first = clock.restart();
+    EXPECT_NE(connection.Ask(ask).find("<ReturnValue code=\"0\""), std::string::npos);
+    const qint64 second = clock.elapsed();
+    std::printf("  one-way %d ms: first exchange %lld ms (new connection), second %lld ms (kept)\n", kOneWayMs,
+                first, second);
+    EXPECT_GE(first, 4 * kOneWayMs);
+    EXPECT_GE(second, 2 * kOneWayMs);
+    EXPECT_LT(second, 4 * kOneWayMs) << "a kept connection pays no handshake";
 }
 
 TEST(LabServer, RefusesBadStartAndStopsCleanlyOnSigterm)

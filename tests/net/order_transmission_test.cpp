@@ -3,6 +3,7 @@
 
 #include "base/build_info.h"
 #include "net/error_log.h"
+#include "net/internet_handle.h"
 #include "net/server_address.h"
 #include "net/server_connector.h"
 #include "records/order_info.h"
@@ -28,7 +29,8 @@ struct PartCall {
     int part;
     int parts;
     qint64 size;
-    QString partFileName;
+    QString name;
+    bool accepted = false;
 };
 
 // Records every request the file upload makes.
@@ -38,10 +40,13 @@ public:
 
 protected:
     bool SendPartOrderFile(const QString& login, const QString& password, int order, const QString& name,
-                           const QString& path, IUploadProgress* dialog, int part, int parts) override
+                           const QString& path, IUploadProgress* dialog, int part, int parts,
+                           const QByteArray& bytes) override
     {
-        calls.push_back({part, parts, QFileInfo(path).size(), QFileInfo(path).fileName()});
-        return TServerConnector::SendPartOrderFile(login, password, order, name, path, dialog, part, parts);
+        calls.push_back({part, parts, parts ? bytes.size() : QFileInfo(path).size(), name});
+        calls.back().accepted = TServerConnector::SendPartOrderFile(login, password, order, name, path, dialog, part,
+                                                                    parts, bytes);
+        return calls.back().accepted;
     }
 };
 
@@ -59,11 +64,12 @@ QByteArray Pattern(qint64 size, int seed = 7)
 class OrderTransmission : public testing::Test {
 protected:
     // Starts the server with extra configuration values (null: removed).
-    void StartServer(const QList<std::pair<QString, QString>>& config, const QStringList& faults = {})
+    void StartServer(const QList<std::pair<QString, QString>>& config, const QStringList& faults = {},
+                     const QStringList& link = {})
     {
         ASSERT_TRUE(test::CopySampleData(m_dir.filePath("data")));
         ASSERT_TRUE(test::SetConfigValues(m_dir.filePath("data"), config));
-        QStringList extra = {"--ftp-root", m_dir.filePath("ftp")};
+        QStringList extra = QStringList{"--ftp-root", m_dir.filePath("ftp")} + link;
         for (const QString& f : faults)
             extra << "--fault" << f;
         QDir().mkpath(m_dir.filePath("ftp"));
@@ -214,17 +220,14 @@ TEST_P(OrderFileParts, SplitsAsConfigured)
     for (const auto& call : connector.calls) {
         calls.emplace_back(call.part, call.parts);
         sizes.push_back(call.size);
-        if (call.parts > 0) {
-            EXPECT_EQ(call.partFileName, QStringLiteral("%1.%2").arg(call.part).arg(call.parts));
-        }
     }
     EXPECT_EQ(calls, c.expectCalls);
     EXPECT_EQ(sizes, c.expectSizes);
     if (c.expectSent) {
         EXPECT_EQ(Stored(order, "p.jpg"), content);
     }
-    // Parts folders live only while their file is sent.
-    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("program/__temp__/_p.jpg")));
+    // Parts are sent from the file itself, never through copies on disk.
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("program/__temp__")));
 }
 
 constexpr qint64 KB = 1024;
@@ -262,6 +265,86 @@ TEST_F(OrderTransmission, RefusedPartIsSentAgainAndFileSkippedOnceOnServer)
     connector.calls.clear();
     EXPECT_TRUE(connector.SendOrderFile("demo", "demo", order, "r.jpg", path, nullptr));
     EXPECT_TRUE(connector.calls.empty()) << "the server had the file already";
+}
+
+// A slow link far away (500 kB/s, 20 ms each way): while an upload's reply
+// is awaited, the next file's status and the file itself go ahead on a
+// second connection; each request is still made once, in the protocol's
+// order for its file, and the part size is asked once.
+TEST_F(OrderTransmission, NextFileGoesAheadWhileTheReplyIsAwaited)
+{
+    StartServer({{"POST_PART_SIZE", QString()}}, {}, {"--latency", "20", "--read-rate", "500000"});
+    RecordingConnector connector;
+    const int order = Open(connector, {"a.jpg", "b.jpg", "c.jpg"});
+    const QList<QByteArray> contents = {Pattern(20 * KB, 1), Pattern(1024 * KB, 2), Pattern(4 * KB, 3)};
+    QStringList paths;
+    for (int i = 0; i < 3; ++i)
+        paths << WriteFile(QStringLiteral("local%1.jpg").arg(i), contents[i]);
+    const QStringList names = {"a.jpg", "b.jpg", "c.jpg"};
+    TServerConnector observer;
+    const quint64 before = TransfersStarted();
+    for (int i = 0; i < 3; ++i) {
+        connector.SetNextFile(i < 2 ? names[i + 1] : QString(), i < 2 ? paths[i + 1] : QString());
+        ASSERT_TRUE(connector.SendOrderFile("demo", "demo", order, names[i], paths[i], nullptr)) << i;
+        if (i == 1) {
+            QString status;
+            ASSERT_TRUE(observer.GetFileStatus(order, "c.jpg", status));
+            EXPECT_EQ(status, "uploaded") << "the small file went while the large one's reply was awaited";
+        }
+    }
+    // Three statuses, the part size and the four FTP settings once, three
+    // uploads, and the observer's status.
+    EXPECT_EQ(TransfersStarted() - before, 3u + 1u + 4u + 3u + 1u);
+    ASSERT_EQ(connector.calls.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(connector.calls[size_t(i)].name, names[i]);
+        EXPECT_EQ(connector.calls[size_t(i)].parts, 0);
+        EXPECT_EQ(Stored(order, names[i]), contents[i]);
+    }
+}
+
+// Uploads that went ahead are judged on their own replies: when the server
+// refuses one while another is under way, the refused one reports failure
+// and is sent again, and every file ends exactly as sent.
+TEST_F(OrderTransmission, RefusalsAmongUploadsGoneAheadKeepTheFileStatesExact)
+{
+    for (const char* partSize : {"", "-64"}) {
+        SCOPED_TRACE(partSize);
+        m_server.Stop();
+        StartServer({{"POST_PART_SIZE", *partSize ? QString::fromLatin1(partSize) : QString()}}, {},
+                    {"--latency", "10", "--read-rate", "2000000"});
+        RecordingConnector connector;
+        connector.SetRetryWait([](int) { return true; });
+        const QStringList names = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
+        const int order = Open(connector, names);
+        QStringList paths;
+        QList<QByteArray> contents;
+        for (int i = 0; i < 4; ++i) {
+            contents << Pattern((200 + 50 * i) * KB, 10 + i);
+            paths << WriteFile(QStringLiteral("r%1.jpg").arg(i), contents[i]);
+        }
+        for (int i = 0; i < 4; ++i) {
+            // Once the first file is in, the server refuses the next upload
+            // that reaches it, whichever of those under way that is.
+            if (i == 1) {
+                ASSERT_TRUE(m_server.Control(*partSize ? "fault=refuse_parts&n=1" : "fault=refuse_files&n=1"));
+            }
+            connector.SetNextFile(i < 3 ? names[i + 1] : QString(), i < 3 ? paths[i + 1] : QString());
+            bool sent = connector.SendOrderFile("demo", "demo", order, names[i], paths[i], nullptr);
+            QString status;
+            ASSERT_TRUE(connector.GetFileStatus(order, names[i], status));
+            EXPECT_EQ(status == "uploaded", sent) << names[i].toStdString() << ": success only when the lab has it";
+            if (!sent)
+                sent = connector.SendOrderFile("demo", "demo", order, names[i], paths[i], nullptr);
+            EXPECT_TRUE(sent) << names[i].toStdString();
+        }
+        int refused = 0;
+        for (const PartCall& call : connector.calls)
+            refused += call.accepted ? 0 : 1;
+        EXPECT_EQ(refused, 1) << "one refusal, seen once";
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(Stored(order, names[i]), contents[i]) << names[i].toStdString();
+    }
 }
 
 TEST_F(OrderTransmission, StatusAndCancelGuardsAndCancel)

@@ -44,12 +44,14 @@ public:
 
 protected:
     bool SendPartOrderFile(const QString& login, const QString& password, int order, const QString& name,
-                           const QString& path, IUploadProgress* dialog, int part, int parts) override
+                           const QString& path, IUploadProgress* dialog, int part, int parts,
+                           const QByteArray& bytes) override
     {
         QFile file(path);
-        const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const QByteArray content = parts ? bytes : file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         ++*requests;
-        const bool ok = TServerConnector::SendPartOrderFile(login, password, order, name, path, dialog, part, parts);
+        const bool ok =
+            TServerConnector::SendPartOrderFile(login, password, order, name, path, dialog, part, parts, bytes);
         // A whole file may arrive even when its reply is lost; parts are
         // joined from the accepted ones.
         if (parts == 0)
