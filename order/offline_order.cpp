@@ -210,15 +210,12 @@ OfflineOpen OpenOfflineOrder(TServerConnector& connector, TOfflineOrder& o, cons
             return OfflineOpen::FormatGone;
         lines.append({line.name, format, line.quantity, line.info});
     }
-    // As a window's opening: an order opened by a request whose reply is
-    // lost is told from the others at the next start.
-    if (const std::optional<QSet<int>> before = OpenOrdersOnServer(connector, o.order.clientId))
-        NoteOrderOpening(workingFolder, o.order.login, *before);
+    // The note of an opening in flight is the window's: this runs beside it
+    // on the queue's thread and must not take it over.
     o.order.order_id = 0;
     if (!connector.BeginNewOrder(o.order, lines, o.promoCode, prices))
         return failed(OfflineOpen::Refused);
     MarkOrderIncomplete(workingFolder, o.order.order_id, o.order.login);
-    ClearOrderOpening(workingFolder);
     return OfflineOpen::Opened;
 }
 
