@@ -3,6 +3,7 @@
 #include "base/message_box.h"
 #include "base/string_table.h"
 #include "dialogs/send_queue_dlg.h"
+#include "net/server_connector.h"
 #include "order/zelvio_doc.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@ constexpr int kResumeOrders = 32904;
 constexpr int kResumeOrder = 32905;
 constexpr int kQuitWithQueue = 32906;
 constexpr int kNotificationTitle = 32907;
+constexpr int kPriceChanged = 32913;
 
 } // namespace
 
@@ -35,6 +37,8 @@ TBackgroundSending::TBackgroundSending(TZelvioDoc& doc, QWidget& frame, QWidget&
     });
     connect(&queue, &TSendQueue::ended, this, [this](int number) { OnEnded(number); }, Qt::QueuedConnection);
     connect(&queue, &TSendQueue::changed, this, &TBackgroundSending::OnChanged, Qt::QueuedConnection);
+    connect(&queue, &TSendQueue::priceChanged, this, &TBackgroundSending::AskPrice, Qt::QueuedConnection);
+    connect(&queue, &TSendQueue::connected, this, &TBackgroundSending::connected, Qt::QueuedConnection);
 }
 
 TBackgroundSending::~TBackgroundSending()
@@ -96,6 +100,14 @@ void TBackgroundSending::OnEnded(int number)
         ShowQueueWindow();
         m_window->AddMessage(title + QStringLiteral(": ") + message, payment);
     }
+}
+
+void TBackgroundSending::AskPrice(int key, double oldAmount, double newAmount)
+{
+    const QString currency = GetCurrencyName();
+    const QString question = LoadString(kPriceChanged, {QString::asprintf("%.2f ", oldAmount) + currency,
+                                                        QString::asprintf("%.2f ", newAmount) + currency});
+    m_doc.SendQueue().AnswerPrice(key, ShowMessage(question, MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes);
 }
 
 void TBackgroundSending::OnChanged()

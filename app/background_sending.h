@@ -41,9 +41,15 @@ public:
     void SetQuit(std::function<void()> quit) { m_quit = std::move(quit); }
     TSendQueueDlg* QueueWindow() const { return m_window; }
 
+signals:
+    // The server answered after the start found it silent.
+    void connected();
+
 private:
     void OnEnded(int number);
     void OnChanged();
+    // An offline order's amount changed with the fresh price list: go or hold.
+    void AskPrice(int key, double oldAmount, double newAmount);
 
     TZelvioDoc& m_doc;
     QWidget& m_frame;

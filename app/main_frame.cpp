@@ -392,7 +392,11 @@ void TMainFrame::UpdateTitle(const QString& login)
 {
     const QString user = login.isEmpty() ? LoadString(kUserUnknown)
                                          : LoadString(kUserNamed).replace(QLatin1String("%s"), login);
-    setWindowTitle(QStringLiteral("%1 [%2]").arg(QLatin1String(kTitle), user));
+    const QString offline = m_doc->OfflineText();
+    setWindowTitle(offline.isEmpty() ? QStringLiteral("%1 [%2]").arg(QLatin1String(kTitle), user)
+                                     : QStringLiteral("%1 [%2] - %3").arg(QLatin1String(kTitle), user, offline));
+    if (m_view)
+        m_view->SetOfflineText(offline);
 }
 
 QAction* TMainFrame::CommandAction(int id) const
@@ -485,6 +489,7 @@ void TMainFrame::offerSavedOrder()
     // the working folder it lives in).
     if (!m_background) {
         m_background = new TBackgroundSending(*m_doc, *this, *statusBar());
+        connect(m_background, &TBackgroundSending::connected, this, [this] { UpdateTitle(m_doc->Login()); });
         m_background->OfferResume();
     }
     // Orders that have their number but not every file come next: each

@@ -41,6 +41,10 @@ bool TZelvioDocTemplate::OpenNewDocument()
     // this run: each command would wait for the transfer limits. The start
     // of work goes on as without a server (the customer was told), and so
     // does the rest of the run; a new start asks again.
+    // With the laboratory's data kept from before, the customer orders on
+    // them, and the send queue asks the server again until it answers.
+    const QString address = ServerBaseAddress();
+    m_doc->SetStartOffline(!LastServerProbe().reachable);
     if (!LastServerProbe().reachable)
         SetServerBaseAddressForTesting(QString());
     bool opened = false;
@@ -49,7 +53,7 @@ bool TZelvioDocTemplate::OpenNewDocument()
         opened = m_doc->OnNewDocument();
     }
     if (!LastServerProbe().reachable)
-        SetServerBaseAddressForTesting(QString());
+        SetServerBaseAddressForTesting(m_doc->Offline() ? address : QString());
     if (!opened) {
         m_frame.reset();
         m_doc.reset();

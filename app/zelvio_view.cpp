@@ -172,6 +172,12 @@ void TZelvioView::FollowOrder()
     connect(&events, &TOrderEvents::showOrderContentsRequested, this, &TZelvioView::ShowOrderContents);
 }
 
+void TZelvioView::SetOfflineText(const QString& text)
+{
+    if (m_infoBar)
+        m_infoBar->SetOfflineText(text);
+}
+
 // Photos come and go one by one; the grid takes the order again once.
 void TZelvioView::ScheduleOrderRefresh()
 {

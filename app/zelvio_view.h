@@ -83,6 +83,8 @@ public:
 
     // Commands 32786 and 32787.
     void ShowOrderContents();
+    // The info bar's mark of working without the server (empty: none).
+    void SetOfflineText(const QString& text);
     void ShowPreviewPanel();
 
 protected:

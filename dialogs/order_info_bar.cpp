@@ -59,6 +59,11 @@ TOrderInfoBar::TOrderInfoBar(QWidget* parent)
     m_points = Figure(pointsGroup, "2018", QString(), Qt::AlignHCenter);
     pointsGroup->hide();
 
+    m_offline = new QLabel(this);
+    m_offline->setObjectName(QStringLiteral("offline"));
+    m_offline->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold;"));
+    m_offline->hide();
+
     m_next = new QPushButton(QStringLiteral("DALEJ >"), this);
     m_next->setObjectName(QStringLiteral("next"));
     m_next->setEnabled(false);
@@ -67,6 +72,7 @@ TOrderInfoBar::TOrderInfoBar(QWidget* parent)
     layout->addWidget(printsGroup);
     layout->addWidget(amountGroup);
     layout->addWidget(pointsGroup);
+    layout->addWidget(m_offline, 1, Qt::AlignVCenter | Qt::AlignRight);
     layout->addWidget(m_next, 0, Qt::AlignTop | Qt::AlignRight);
     connect(m_next, &QPushButton::clicked, this, &TOrderInfoBar::sendRequested);
 }
@@ -100,6 +106,12 @@ void TOrderInfoBar::SetCompact(bool compact)
 void TOrderInfoBar::SetSendEnabled(bool enabled)
 {
     m_next->setEnabled(enabled);
+}
+
+void TOrderInfoBar::SetOfflineText(const QString& text)
+{
+    m_offline->setText(text);
+    m_offline->setVisible(!text.isEmpty());
 }
 
 } // namespace zv

@@ -16,7 +16,7 @@ void ShowOrderFigures(QWidget* window, int count, float price, const QString& co
 // The bar at the bottom of the main view with the order's running figures,
 // "Liczba odbitek" and "Do zapłaty", and the button "DALEJ >" that starts
 // sending the order. Object names: "prints", "amount", "2018" (points, never
-// shown), "next".
+// shown), "offline", "next".
 class TOrderInfoBar final : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +35,9 @@ public:
     void SetCompact(bool compact);
     // The send command's enabling, as the command chain answers it.
     void SetSendEnabled(bool enabled);
+    // Working without the server: "bez połączenia, ceny z 12.12.2026" beside
+    // the figures ("offline"); hidden when empty.
+    void SetOfflineText(const QString& text);
 
     QPushButton* NextButton() const { return m_next; }
 
@@ -46,6 +49,7 @@ private:
     QLabel* m_prints;
     QLabel* m_amount;
     QLabel* m_points;
+    QLabel* m_offline;
     QPushButton* m_next;
 };
 

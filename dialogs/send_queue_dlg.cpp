@@ -13,6 +13,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zv {
 
 namespace {
@@ -71,6 +73,9 @@ TSendQueueDlg::TSendQueueDlg(TSendQueue& queue, QWidget* parent) : QDialog(paren
     m_pause->setObjectName(QStringLiteral("pause"));
     m_cancel = new QPushButton(QStringLiteral("Anuluj"));
     m_cancel->setObjectName(QStringLiteral("cancel"));
+    // Orders made without the server: ask it now instead of at the next minute.
+    m_retry = new QPushButton(QStringLiteral("Spróbuj teraz"));
+    m_retry->setObjectName(QStringLiteral("retryNow"));
     auto* close = new QPushButton(QStringLiteral("Zamknij"));
     close->setObjectName(QStringLiteral("close"));
     m_messages = new QLabel;
@@ -82,6 +87,7 @@ TSendQueueDlg::TSendQueueDlg(TSendQueue& queue, QWidget* parent) : QDialog(paren
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_pause);
     buttons->addWidget(m_cancel);
+    buttons->addWidget(m_retry);
     buttons->addStretch();
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
@@ -109,6 +115,7 @@ TSendQueueDlg::TSendQueueDlg(TSendQueue& queue, QWidget* parent) : QDialog(paren
                                        LoadString(kCancelTitle)) == MsgResult::Yes)
             m_queue.Cancel(number);
     });
+    connect(m_retry, &QPushButton::clicked, this, [this] { m_queue.RetryNow(); });
     connect(m_messages, &QLabel::linkActivated, this, [this] {
         if (m_payment)
             m_payment();
@@ -143,7 +150,7 @@ void TSendQueueDlg::Refresh()
         if (!item)
             item = new QTreeWidgetItem(m_list);
         item->setData(Number, Qt::UserRole, order.number);
-        item->setText(Number, QString::number(order.number));
+        item->setText(Number, QueueNumberText(order));
         item->setText(State, QueueStateText(order));
         item->setText(Files, QStringLiteral("%1 z %2").arg(order.filesSent).arg(order.files));
         item->setText(Bytes, BytesText(order.bytesSent) + QStringLiteral(" z ") + BytesText(order.bytes));
@@ -164,6 +171,8 @@ void TSendQueueDlg::UpdateButtons()
     m_pause->setEnabled(open);
     m_cancel->setEnabled(open);
     m_pause->setText(order && order->paused ? QStringLiteral("Wznów") : QStringLiteral("Wstrzymaj"));
+    const QList<TQueuedOrderView> orders = m_queue.Orders();
+    m_retry->setVisible(std::any_of(orders.begin(), orders.end(), [](const TQueuedOrderView& o) { return o.offline; }));
 }
 
 void TSendQueueDlg::AddMessage(const QString& text, std::function<void()> payment)

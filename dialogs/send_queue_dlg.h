@@ -31,7 +31,8 @@ private:
 
 // "Kolejka wysyłania": one line per order (number, state, files sent of
 // all, bytes, rate, time left), "Wstrzymaj"/"Wznów" and "Anuluj" for the
-// selected one (the cancel asks first), and the messages of the orders
+// selected one (the cancel asks first), "Spróbuj teraz" while an order
+// waits for the server, and the messages of the orders
 // that ended in the background.
 class TSendQueueDlg final : public QDialog {
     Q_OBJECT
@@ -50,6 +51,7 @@ private:
     QTreeWidget* m_list;
     QPushButton* m_pause;
     QPushButton* m_cancel;
+    QPushButton* m_retry;
     QLabel* m_messages;
     std::function<void()> m_payment;
     QTimer* m_tick;

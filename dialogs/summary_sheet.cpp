@@ -12,6 +12,10 @@
 
 namespace zv {
 
+namespace {
+constexpr int kSendLater = 32911; // "Wyślij później"
+} // namespace
+
 TSummarySheet::TSummarySheet(TThumbsArray& photos, TPriceList& prices, _OrderInfo& order, _ClientInfo& client,
                              IWizardSource& source, Settings* settings, QWidget* parent)
     : QWizard(parent), m_settings(settings)
@@ -111,6 +115,9 @@ int TOrderWizard::Run(TZelvioDoc& doc, _OrderInfo& order, _ClientInfo& client)
 {
     TServerWizardSource source(doc);
     TSummarySheet sheet(doc.photos(), doc.priceList(), order, client, source, nullptr, m_parent);
+    // Without the server the order goes to the queue, to wait for it.
+    if (doc.Offline())
+        sheet.setButtonText(QWizard::FinishButton, LoadString(kSendLater));
     return sheet.exec() == QDialog::Accepted ? IOrderWizard::kFinished : 0;
 }
 

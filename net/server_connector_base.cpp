@@ -2,6 +2,7 @@
 
 #include "base/cp1250.h"
 #include "net/error_log.h"
+#include "net/kept_replies.h"
 #include "net/server_address.h"
 #include "records/lenient_number.h"
 #include "records/price_list.h"
@@ -124,10 +125,28 @@ void TServerConnectorBase::AddPartnerId()
 bool TServerConnectorBase::SendAndRead(QByteArray& reply)
 {
     reply.clear();
+    TKeptReplies* kept = KeptReplies();
+    QByteArray key;
+    if (kept) {
+        QList<std::pair<QString, QString>> fields;
+        for (const THttpClient::Field& field : m_client.Fields())
+            fields.append({field.name, field.value});
+        key = TKeptReplies::KeyOf(fields);
+    }
+    // Without the server the catalogue is the one last heard, or none.
+    if (!key.isEmpty() && kept->Offline()) {
+        const std::optional<QByteArray> text = kept->Find(key);
+        reply = text.value_or(QByteArray());
+        return text.has_value();
+    }
     if (!m_client.Open(ServerScriptAddress()) || !Exchange())
         return false;
     // A failed read keeps what arrived, for the log; the command fails.
-    return m_client.ReadReply(reply) && !reply.isEmpty();
+    if (!m_client.ReadReply(reply) || reply.isEmpty())
+        return false;
+    if (!key.isEmpty() && JudgeReply(reply, {}))
+        kept->Keep(key, reply);
+    return true;
 }
 
 bool TServerConnectorBase::JudgeReply(const QByteArray& reply, const ElementReader& reader, QByteArray* returnCode)

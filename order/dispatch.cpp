@@ -12,6 +12,7 @@
 #include "order/incomplete_orders.h"
 #include "order/order_limits.h"
 #include "order/print_file_pool.h"
+#include "order/offline_order.h"
 #include "order/send_queue.h"
 #include "order/photo_check.h"
 #include "order/sending_order_dlg.h"
@@ -44,6 +45,7 @@ constexpr int kSent = 32862;            // the final message, with the order num
 constexpr int kIncomplete = 32900;      // not every file reached the server, with the number
 constexpr int kCancelRefused = 32901;   // the withdrawal was refused, with the number
 constexpr int kChangedPhotos = 32903;   // photos changed since they were added: send without them?
+constexpr int kSentLater = 32912;       // the order waits for the server in the queue
 
 // While it lives, the window thread's transfers run in slices that keep the
 // progress window alive, and "Anuluj" gives up the request in flight.
@@ -186,6 +188,8 @@ DispatchOutcome TOrderDispatch::SendOrder(int number)
         m_doc.SaveSendingOrder(false);
         if (!SetUpNewOrder(connector, browser))
             return DispatchOutcome::NotStarted;
+        if (m_doc.Offline())
+            return SendLater(connector);
     }
     if (!FetchClient(connector)) {
         ShowMessage(LoadString(kSendError), MsgIcon::Warning);
@@ -260,6 +264,8 @@ bool TOrderDispatch::SetUpNewOrder(TServerConnector& connector, std::unique_ptr<
     IDialogFactory* dialogs = DialogFactory();
     if (m_doc.Login().isEmpty()) {
         m_client.punkty = connector.ConfigValue("CLIENT_START_POINTS").ToInt();
+    } else if (m_doc.Offline()) {
+        m_client = m_doc.ClientInfo();
     } else {
         // A fresh account may not be filled in yet on the server's side.
         for (int i = 0; i < kClientFetches; ++i) {
@@ -294,6 +300,9 @@ bool TOrderDispatch::SetUpNewOrder(TServerConnector& connector, std::unique_ptr<
     // As the wizard left it.
     m_doc.SaveSendingOrder(true);
 
+    // The account waits for the server with the order.
+    if (m_doc.Offline())
+        return true;
     if (m_doc.Login().isEmpty()) {
         m_client.partner_id = 0;
         connector.CreateNewClient(m_client);
@@ -357,18 +366,67 @@ void TOrderDispatch::WithdrawUnknownOrders(TServerConnector& connector, const st
     ClearOrderOpening(m_doc.WorkingFolder());
 }
 
+DispatchOutcome TOrderDispatch::SendLater(TServerConnector& connector)
+{
+    IDialogFactory* dialogs = DialogFactory();
+    std::unique_ptr<ISendingOrderDlg> progress = dialogs ? dialogs->MakeSendingProgress() : nullptr;
+    if (!progress)
+        return DispatchOutcome::Stopped;
+    m_order.login = m_doc.Login();
+    m_order.password = m_doc.Password();
+    m_order.price = m_doc.ComputeTotals(false).price;
+    m_doc.SetMainWindowVisible(false);
+    progress->Show();
+    TCancelWaitScope cancelScope(*progress);
+    const QString temp = GetWorkFolder() + QStringLiteral("__temp__");
+    // The print files are made now, from the kept configuration, and wait frozen in the queue.
+    Prepare(connector, *progress, 0, temp);
+    cancelScope.End();
+    DispatchOutcome outcome = DispatchOutcome::Queued;
+    if (progress->IsCancelled()) {
+        outcome = EndUnopened(true, 0);
+    } else {
+        TOfflineOrder made;
+        made.order = m_order;
+        if (m_doc.Login().isEmpty())
+            made.newClient = m_client;
+        made.promoCode = m_doc.PromoCode();
+        if (m_doc.LabId() != 0)
+            made.priceListLab = QString::number(m_doc.LabId());
+        made.lines = OfflineLines(m_doc.photos().PrintLines(), m_doc.priceList());
+        if (m_doc.SendQueue().AddOffline(made, QueuedFiles(), m_doc.SendingOrderFilePath()) == 0) {
+            outcome = EndUnopened(false, 0);
+        } else {
+            m_doc.RemoveAllPhotos();
+        }
+    }
+    TFileOperations().DeleteTree(temp);
+    Close(connector, std::move(progress));
+    // Said over the main window, the sending window gone.
+    if (outcome == DispatchOutcome::Queued)
+        ShowMessage(LoadString(kSentLater), MsgIcon::Information);
+    return outcome;
+}
+
+QList<TQueuedFile> TOrderDispatch::QueuedFiles() const
+{
+    QList<TQueuedFile> files;
+    const TThumbsArray& photos = m_doc.photos();
+    for (int i = 0; i < photos.GetSize(); ++i) {
+        const TThumbData& photo = *photos.GetAt(i);
+        files << TQueuedFile{photo.DisplayName, photo.WorkPath, m_temporaryFiles.contains(photo.WorkPath)};
+    }
+    return files;
+}
+
 TOrderDispatch::UploadEnd TOrderDispatch::UploadPhotos(ISendingOrderDlg& progress, int orderNumber)
 {
     // The queue sends a frozen copy of the prepared files; the window shows
     // its steps until the order ends or the customer sends it to the background.
-    TThumbsArray& photos = m_doc.photos();
-    QList<TQueuedFile> files;
+    const QList<TQueuedFile> files = QueuedFiles();
     quint64 bytesToSend = 0;
-    for (int i = 0; i < photos.GetSize(); ++i) {
-        const TThumbData& photo = *photos.GetAt(i);
-        files << TQueuedFile{photo.DisplayName, photo.WorkPath, m_temporaryFiles.contains(photo.WorkPath)};
-        bytesToSend += quint64(FileSize(photo.WorkPath));
-    }
+    for (const TQueuedFile& file : files)
+        bytesToSend += quint64(FileSize(file.path));
     progress.SetBytesToSend(bytesToSend);
     TSendQueue& queue = m_doc.SendQueue();
     if (!queue.Add(orderNumber, m_order.login, m_order.password, files, m_order, m_client,

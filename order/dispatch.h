@@ -24,6 +24,7 @@ namespace zv {
 class ISendingOrderDlg;
 class IUploadProgress;
 class TSendQueue;
+struct TQueuedFile;
 class TServerConnector;
 class TThumbData;
 class TZelvioDoc;
@@ -127,6 +128,11 @@ private:
     // The end of a run whose order was not opened: cancelled before, or the
     // server would not open it (the photos back to their own files).
     DispatchOutcome EndUnopened(bool cancelled, int number);
+    // Offline: the photos are prepared and the order joins the send queue,
+    // to be opened and sent when the server answers.
+    DispatchOutcome SendLater(TServerConnector& connector);
+    // The prepared files of the order, for the queue.
+    QList<TQueuedFile> QueuedFiles() const;
     // The send queue uploads the files (with their tries); the window
     // shows it until the order ends or goes to the background.
     UploadEnd UploadPhotos(ISendingOrderDlg& progress, int orderNumber);

@@ -1,11 +1,13 @@
 #include "order/send_queue.h"
 
 #include "net/internet_handle.h"
+#include "net/kept_replies.h"
 #include "net/server_connector.h"
 #include "net/upload_progress.h"
 #include "order/incomplete_orders.h"
 #include "order/internet_status_dispatcher.h"
 #include "order/order_file.h"
+#include "records/price_list.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <unistd.h>
 
 namespace zv {
@@ -24,6 +27,9 @@ namespace {
 constexpr auto kListName = "Queue.txt";
 constexpr auto kFilesName = "files.txt";
 constexpr auto kPaymentName = "payment.txt";
+// An offline order's record and the customer's own order file.
+constexpr auto kOfflineName = "order.json";
+constexpr auto kOrderFileName = "order.xml";
 // Progress reaches the windows at most this often.
 constexpr qint64 kChangedIntervalMs = 200;
 
@@ -131,6 +137,8 @@ struct TSendQueue::Entry {
     _ClientInfo client;
     TQueueSeams seams;
     bool checkServer = false; // a previous run may have sent some files
+    // Made without the server and not opened yet (worker's once queued).
+    std::shared_ptr<TOfflineOrder> offline;
 
     // Under the queue's mutex.
     QueueState state = QueueState::Waiting;
@@ -149,6 +157,12 @@ struct TSendQueue::Entry {
     // A file's try waits until the window has shown its start (and had its
     // chance to cancel), as when the window itself sent.
     bool awaitingWindow = false;
+    // Offline orders: the customer's "Spróbuj teraz", the price question
+    // and its answer (-1: none yet), why the order is held.
+    bool retryNow = false;
+    std::optional<std::pair<double, double>> priceQuestion;
+    int priceAnswer = -1;
+    QString note;
 };
 
 // The worker's side of one order's upload: the progress the upload commands
@@ -281,8 +295,20 @@ QString BytesText(quint64 bytes)
     return QString::asprintf("%.1f MB", double(bytes) / 1e6);
 }
 
+QString QueueNumberText(const TQueuedOrderView& order)
+{
+    return order.offline ? QStringLiteral("czeka na połączenie") : QString::number(order.number);
+}
+
 QString QueueStateText(const TQueuedOrderView& order)
 {
+    if (order.offline) {
+        if (order.priceQuestion)
+            return QStringLiteral("zmieniona cena: czeka na odpowiedź");
+        if (order.paused && !order.note.isEmpty())
+            return QStringLiteral("wstrzymane: ") + order.note;
+        return order.paused ? QStringLiteral("wstrzymane") : QStringLiteral("czeka na połączenie");
+    }
     switch (order.state) {
     case QueueState::Waiting:
         return order.paused ? QStringLiteral("wstrzymane") : QStringLiteral("czeka w kolejce");
@@ -302,8 +328,13 @@ QString QueueStateText(const TQueuedOrderView& order)
 
 QString QueueStatusText(const TQueuedOrderView& order)
 {
+    if (order.offline) {
+        const QString text =
+            QStringLiteral("Wysyłanie w tle: zlecenie czeka na połączenie, %1 plików").arg(order.files);
+        return order.paused || order.priceQuestion ? text + QStringLiteral(", ") + QueueStateText(order) : text;
+    }
     QString text = QStringLiteral("Wysyłanie w tle: zlecenie %1, %2 z %3 plików")
-                       .arg(order.number)
+                       .arg(QueueNumberText(order))
                        .arg(order.filesSent)
                        .arg(order.files);
     if (order.state != QueueState::Sending || order.paused)
@@ -379,8 +410,8 @@ int TSendQueue::Load()
         for (const QByteArray& line : list.readAll().split('\n')) {
             const QList<QByteArray> cells = line.split('\t');
             bool ok = false;
-            const int number = cells.value(0).toInt(&ok);
-            if (!ok || number <= 0 || cells.size() < 2 || FindLocked(number))
+            int number = cells.value(0).toInt(&ok);
+            if (!ok || number == 0 || cells.size() < 2 || FindLocked(number))
                 continue;
             auto entry = std::make_shared<Entry>();
             entry->number = number;
@@ -394,9 +425,32 @@ int TSendQueue::Load()
                 continue;
             entry->login = QString::fromUtf8(lines[0]);
             entry->password = QString::fromUtf8(lines[1]);
-            QFile payment(files.fileName().chopped(qsizetype(qstrlen(kFilesName))) + QLatin1String(kPaymentName));
+            QFile payment(m_folder + QStringLiteral("/Queue/") + entry->folder + QLatin1Char('/') +
+                          QLatin1String(kPaymentName));
             if (payment.open(QIODevice::ReadOnly))
                 ReadPaymentRecord(payment.readAll(), entry->order, entry->client);
+            QFile offline(m_folder + QStringLiteral("/Queue/") + entry->folder + QLatin1Char('/') +
+                          QLatin1String(kOfflineName));
+            if (offline.open(QIODevice::ReadOnly)) {
+                std::optional<TOfflineOrder> made = ParseOfflineOrder(offline.readAll());
+                if (!made)
+                    continue;
+                entry->login = made->order.login;
+                entry->password = made->order.password;
+                entry->order = made->order;
+                // Opened just before a kill that left the list as it was.
+                if (number < 0 && made->order.order_id > 0) {
+                    number = entry->number = made->order.order_id;
+                    KeepSentOrderFile(*entry);
+                }
+                entry->order.order_id = std::max(number, 0);
+                if (number < 0) {
+                    entry->offline = std::make_shared<TOfflineOrder>(std::move(*made));
+                    m_nextOfflineKey = std::min(m_nextOfflineKey, number - 1);
+                }
+            } else if (number < 0) {
+                continue;
+            }
             for (qsizetype i = 2; i < lines.size(); ++i) {
                 const QList<QByteArray> f = lines[i].split('\t');
                 if (f.size() < 3)
@@ -409,7 +463,7 @@ int TSendQueue::Load()
                 entry->bytes += quint64(file.size);
                 entry->files.push_back(file);
             }
-            entry->checkServer = true;
+            entry->checkServer = number > 0;
             entry->paused = true; // until the customer says so
             kept << entry->folder;
             m_entries.push_back(entry);
@@ -434,8 +488,17 @@ bool TSendQueue::Add(int number, const QString& login, const QString& password, 
     entry->client = client;
     entry->seams = std::move(seams);
     entry->record = recordSteps;
+    return AddEntry(entry, files);
+}
+
+bool TSendQueue::AddEntry(const std::shared_ptr<Entry>& entry, const QList<TQueuedFile>& files,
+                          const QString& orderFilePath)
+{
+    const int number = entry->number;
+    const QString& login = entry->login;
+    const QString& password = entry->password;
     // A previous copy of this order may still be sending from its folder.
-    QString folder = QString::number(number);
+    QString folder = number > 0 ? QString::number(number) : QStringLiteral("offline_%1").arg(-number);
     for (int n = 2; !m_folder.isEmpty() && QFileInfo::exists(m_folder + QStringLiteral("/Queue/") + folder); ++n)
         folder = QStringLiteral("%1_%2").arg(number).arg(n);
     entry->folder = folder;
@@ -465,9 +528,16 @@ bool TSendQueue::Add(int number, const QString& login, const QString& password, 
     if (!m_folder.isEmpty()) {
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         if (!order_file::WriteAtomically(path + QLatin1Char('/') + QLatin1String(kPaymentName),
-                                         PaymentRecord(order, client)) ||
+                                         PaymentRecord(entry->order, entry->client)) ||
             !order_file::WriteAtomically(path + QLatin1Char('/') + QLatin1String(kFilesName), manifest))
             return false;
+        if (entry->offline) {
+            if (!orderFilePath.isEmpty())
+                QFile::copy(orderFilePath, path + QLatin1Char('/') + QLatin1String(kOrderFileName));
+            if (!order_file::WriteAtomically(path + QLatin1Char('/') + QLatin1String(kOfflineName),
+                                             OfflineOrderText(*entry->offline)))
+                return false;
+        }
         order_file::SyncFolder(path);
     }
     QString dropFolder;
@@ -501,6 +571,161 @@ bool TSendQueue::Add(int number, const QString& login, const QString& password, 
     EnsureWorker();
     emit changed();
     return true;
+}
+
+int TSendQueue::AddOffline(const TOfflineOrder& order, const QList<TQueuedFile>& files, const QString& orderFilePath)
+{
+    auto entry = std::make_shared<Entry>();
+    {
+        std::lock_guard lock(m_mutex);
+        entry->number = m_nextOfflineKey--;
+    }
+    entry->offline = std::make_shared<TOfflineOrder>(order);
+    entry->order = order.order;
+    if (order.newClient)
+        entry->client = *order.newClient;
+    return AddEntry(entry, files, orderFilePath) ? entry->number : 0;
+}
+
+void TSendQueue::RetryNow()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& entry : m_entries)
+            entry->retryNow = true;
+    }
+    m_wake.notify_all();
+}
+
+void TSendQueue::AnswerPrice(int key, bool send)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (const auto entry = FindLocked(key); entry && entry->priceQuestion)
+            entry->priceAnswer = send ? 1 : 0;
+    }
+    m_wake.notify_all();
+}
+
+void TSendQueue::KeepSentOrderFile(const Entry& entry) const
+{
+    // The customer's own order file becomes the sent order's, as for an order opened at once.
+    if (m_folder.isEmpty())
+        return;
+    const QString sent = m_folder + QStringLiteral("/%1.xml").arg(entry.number);
+    const QString own = m_folder + QStringLiteral("/Queue/") + entry.folder + QLatin1Char('/') + QLatin1String(kOrderFileName);
+    if (!QFileInfo::exists(sent) && QFileInfo::exists(own) && !QFile::copy(own, sent))
+        qWarning() << "send queue: the sent order's file could not be kept";
+}
+
+void TSendQueue::SaveOffline(const Entry& entry) const
+{
+    if (m_folder.isEmpty() || !entry.offline)
+        return;
+    TOfflineOrder kept = *entry.offline;
+    kept.order.order_id = entry.number > 0 ? entry.number : 0;
+    const QString path = m_folder + QStringLiteral("/Queue/") + entry.folder;
+    if (!order_file::WriteAtomically(path + QLatin1Char('/') + QLatin1String(kOfflineName), OfflineOrderText(kept)))
+        qWarning() << "send queue: an offline order's record could not be written";
+}
+
+TSendQueue::OfflineEnd TSendQueue::OpenOffline(const std::shared_ptr<Entry>& entry, TServerConnector& connector)
+{
+    TOfflineOrder& made = *entry->offline;
+    const auto interruptedLocked = [&] { return entry->paused || entry->cancel || m_stopping; };
+    const auto hold = [&](const QString& note) {
+        std::lock_guard lock(m_mutex);
+        entry->paused = true;
+        entry->note = note;
+        return OfflineEnd::Held;
+    };
+    int wait = kConnectFirstWaitSeconds;
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (entry->cancel)
+                return OfflineEnd::Dropped;
+            if (interruptedLocked())
+                return OfflineEnd::Held;
+            entry->state = QueueState::Waiting;
+            entry->note.clear();
+        }
+        emit changed();
+        if (ServerAnswers()) {
+            if (TKeptReplies* kept = KeptReplies(); kept && kept->Offline()) {
+                kept->SetOffline(false);
+                emit connected();
+            }
+            TPriceList prices;
+            QString promo = made.promoCode;
+            const bool priced = connector.GetPrices(made.order.login, made.order.password, promo, prices,
+                                                    made.priceListLab) &&
+                                prices.GetSize() > 0;
+            const double openPrice = connector.ConfigValue("SESSION_OPEN_PRICE").ToDouble();
+            if (priced) {
+                const std::optional<float> amount = OfflineAmount(made.lines, prices, openPrice);
+                if (!amount)
+                    return hold(QStringLiteral("formatu nie ma już w cenniku"));
+                if (std::abs(double(*amount) - double(made.order.price)) >= 0.005) {
+                    const double before = made.order.price;
+                    {
+                        std::lock_guard lock(m_mutex);
+                        entry->priceQuestion = std::pair{before, double(*amount)};
+                        entry->priceAnswer = -1;
+                    }
+                    emit changed();
+                    emit priceChanged(entry->number, before, *amount);
+                    std::unique_lock lock(m_mutex);
+                    m_wake.wait(lock, [&] { return entry->priceAnswer >= 0 || interruptedLocked(); });
+                    const int answer = entry->priceAnswer;
+                    entry->priceQuestion.reset();
+                    entry->priceAnswer = -1;
+                    if (answer != 1) {
+                        lock.unlock();
+                        if (answer == 0)
+                            return hold(QStringLiteral("nowa cena nie przyjęta"));
+                        return entry->cancel ? OfflineEnd::Dropped : OfflineEnd::Held;
+                    }
+                    lock.unlock();
+                    made.order.price = *amount;
+                    SaveOffline(*entry);
+                }
+                const OfflineOpen opened = OpenOfflineOrder(connector, made, prices, m_folder);
+                // The account may be made now, whatever came next.
+                SaveOffline(*entry);
+                if (opened == OfflineOpen::Opened) {
+                    const int number = made.order.order_id;
+                    {
+                        std::lock_guard lock(m_mutex);
+                        entry->number = number;
+                        entry->login = made.order.login;
+                        entry->password = made.order.password;
+                        entry->order = made.order;
+                    }
+                    // Its number first: a kill from here on resumes it as opened.
+                    SaveOffline(*entry);
+                    KeepSentOrderFile(*entry);
+                    {
+                        std::lock_guard lock(m_mutex);
+                        entry->offline.reset();
+                        SaveListLocked();
+                    }
+                    emit changed();
+                    return OfflineEnd::Opened;
+                }
+                if (opened == OfflineOpen::LoginRefused)
+                    return hold(QStringLiteral("logowanie nieudane"));
+                if (opened == OfflineOpen::FormatGone)
+                    return hold(QStringLiteral("formatu nie ma już w cenniku"));
+                if (opened == OfflineOpen::Refused)
+                    return hold(QStringLiteral("serwer nie przyjął zlecenia"));
+            }
+        }
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_for(lock, std::chrono::seconds(wait), [&] { return entry->retryNow || interruptedLocked(); });
+        entry->retryNow = false;
+        wait = std::min(wait * 2, int(kConnectLongestWaitSeconds));
+    }
 }
 
 void TSendQueue::EnsureWorker()
@@ -599,6 +824,27 @@ void TSendQueue::SendEntry(const std::shared_ptr<Entry>& entry)
         entry->seams.wait = m_seams.wait;
     std::unique_ptr<TServerConnector> connector =
         seams.makeConnector ? seams.makeConnector() : std::make_unique<TServerConnector>();
+    if (entry->offline) {
+        const OfflineEnd end = OpenOffline(entry, *connector);
+        if (end != OfflineEnd::Opened) {
+            // Nothing of a dropped order reached the server: it only leaves the queue.
+            if (end == OfflineEnd::Dropped && !m_folder.isEmpty())
+                QDir(m_folder + QStringLiteral("/Queue/") + entry->folder).removeRecursively();
+            {
+                std::lock_guard lock(m_mutex);
+                entry->state = end == OfflineEnd::Dropped ? QueueState::Cancelled : QueueState::Waiting;
+                entry->ended = end == OfflineEnd::Dropped;
+                if (entry->ended)
+                    SaveListLocked();
+            }
+            emit changed();
+            if (end == OfflineEnd::Dropped)
+                emit ended(entry->number, QueueState::Cancelled);
+            return;
+        }
+        std::lock_guard lock(m_mutex);
+        entry->state = QueueState::Sending;
+    }
     Worker worker(*this, entry);
 
     if (entry->checkServer) {
@@ -742,6 +988,9 @@ QList<TQueuedOrderView> TSendQueue::Orders() const
         }
         view.finishText = entry->finishText;
         view.shown = entry->record;
+        view.offline = entry->offline != nullptr;
+        view.priceQuestion = entry->priceQuestion;
+        view.note = entry->note;
         views << view;
     }
     return views;

@@ -9,10 +9,18 @@
 // resumed at the next start, where the server's file states say what is
 // still missing.
 //
+// An order made without the server waits at its place in the line, under a
+// negative key instead of a number, until the server answers (asked at
+// once, then after a growing pause of at most a minute, or when the
+// customer asks); its prices are checked with the fresh price list, a
+// changed amount is put to the customer, then its account is made or
+// checked and it is opened on the server like any other, and sent.
+//
 // Pause gives up the file in flight at once; on resume that file goes again
 // from its start. Cancel gives it up too, then withdraws the order on the
 // server.
 
+#include "order/offline_order.h"
 #include "records/client_info.h"
 #include "records/order_info.h"
 
@@ -55,6 +63,11 @@ struct TQueuedOrderView {
     qint32 secondsLeft = -1;   // -1: no estimate
     QString finishText;        // the server's configured finish text, once sent
     bool shown = false;        // a sending window shows it (and ends it)
+    bool offline = false;      // made without the server: no number yet
+    // Offline: the amount the customer saw and the fresh one, while the
+    // customer is asked whether it goes at the new amount.
+    std::optional<std::pair<double, double>> priceQuestion;
+    QString note;              // why an offline order is held, for the customer
 };
 
 // What the progress window is told about an order it shows, in the order
@@ -88,6 +101,8 @@ struct TQueueSeams {
 QString QueueStatusText(const TQueuedOrderView& order);
 // "wysyłanie", "wstrzymane", "czeka", "wysłane", ...
 QString QueueStateText(const TQueuedOrderView& order);
+// The number column: the number, or "czeka na połączenie".
+QString QueueNumberText(const TQueuedOrderView& order);
 // "4.1 MB/s"; empty without a rate.
 QString RateText(double bytesPerSecond);
 // "2 min", "45 s", "1 h 5 min"; empty without an estimate.
@@ -102,6 +117,9 @@ public:
     // kRetryWaitSeconds and doubles.
     static constexpr int kAttempts = 4;
     static constexpr int kRetryWaitSeconds = 10;
+    // Asking whether the server answers: the first pause, doubled up to the longest.
+    static constexpr int kConnectFirstWaitSeconds = 5;
+    static constexpr int kConnectLongestWaitSeconds = 60;
 
     // workingFolder empty: nothing is kept on disk.
     explicit TSendQueue(QString workingFolder, TQueueSeams seams = {});
@@ -123,6 +141,17 @@ public:
     bool Add(int number, const QString& login, const QString& password, const QList<TQueuedFile>& files,
              const _OrderInfo& order = {}, const _ClientInfo& client = {}, TQueueSeams seams = {},
              bool recordSteps = false);
+
+    // Queues an order made without the server after the others: its files
+    // frozen as Add does, its order file (orderFilePath, the customer's own
+    // copy) and what opening it takes kept beside them. Its key (negative);
+    // 0 when it could not be written down.
+    int AddOffline(const TOfflineOrder& order, const QList<TQueuedFile>& files, const QString& orderFilePath);
+    // The customer's "Spróbuj teraz": the server is asked at once.
+    void RetryNow();
+    // The answer to priceChanged: the order goes at the new amount, or is
+    // held (paused, asked again on resume).
+    void AnswerPrice(int key, bool send);
 
     void Pause(int number);
     void Resume(int number);
@@ -157,6 +186,11 @@ signals:
     void changed();
     // An order ended (any thread emits it; connect queued to a window).
     void ended(int number, zv::QueueState state);
+    // The amount of an offline order differs with the fresh price list; the
+    // worker waits for AnswerPrice (any thread emits it).
+    void priceChanged(int key, double oldAmount, double newAmount);
+    // The server answered after the queue found it silent.
+    void connected();
 
 private:
     struct Entry;
@@ -165,6 +199,16 @@ private:
     void EnsureWorker();
     void Run();
     void SendEntry(const std::shared_ptr<Entry>& entry);
+    // An offline order's wait for the server, price check and opening.
+    enum class OfflineEnd { Opened, Held, Dropped };
+    OfflineEnd OpenOffline(const std::shared_ptr<Entry>& entry, TServerConnector& connector);
+    // Add's work for an entry made by Add or AddOffline.
+    bool AddEntry(const std::shared_ptr<Entry>& entry, const QList<TQueuedFile>& files,
+                  const QString& orderFilePath = {});
+    // An offline order's kept record ("order.json") rewritten. Worker.
+    void SaveOffline(const Entry& entry) const;
+    // An offline order just opened: its order file becomes the sent order's.
+    void KeepSentOrderFile(const Entry& entry) const;
     // "Queue.txt" rewritten from the entries not ended. Under m_mutex.
     void SaveListLocked() const;
     QString OrderFolder(int number) const;
@@ -176,6 +220,7 @@ private:
     std::condition_variable m_wake;
     std::vector<std::shared_ptr<Entry>> m_entries; // under m_mutex
     bool m_stopping = false;                       // under m_mutex
+    int m_nextOfflineKey = -1;                     // under m_mutex
     std::thread m_thread;
 };
 

@@ -4,6 +4,7 @@
 #include "base/settings.h"
 #include "base/string_table.h"
 #include "imaging/imaging_library.h"
+#include "net/kept_replies.h"
 #include "net/server_connector.h"
 #include "order/dialog_factory.h"
 #include "photos/face_finder.h"
@@ -17,6 +18,9 @@
 namespace zv {
 
 namespace {
+
+constexpr int kNoKeptData = 32909;  // no server at start and nothing kept from before
+constexpr int kOfflineMark = 32910; // "bez połączenia, ceny z %s"
 
 // The commands tell a null text ("not given") from an empty one, and the
 // server wants an empty login and password sent when nobody logged in.
@@ -35,6 +39,8 @@ TZelvioDoc::TZelvioDoc()
 
 TZelvioDoc::~TZelvioDoc()
 {
+    if (KeptReplies() == m_keptReplies.get())
+        SetKeptReplies(nullptr);
     // Photos may hold pictures of the imaging library, and the face finder
     // decodes with it: both go first.
     m_faceFinder.reset();
@@ -51,13 +57,35 @@ Settings& TZelvioDoc::settings()
     return *m_ownSettings;
 }
 
+bool TZelvioDoc::Offline() const
+{
+    const TKeptReplies* kept = KeptReplies();
+    return kept && kept->Offline() && !kept->Empty();
+}
+
+QString TZelvioDoc::OfflineText() const
+{
+    if (!Offline())
+        return {};
+    return LoadString(kOfflineMark, {KeptDateText(KeptReplies()->PricesDate())});
+}
+
 bool TZelvioDoc::OnNewDocument()
 {
+    // Kept in the working folder (made below, once the start is through).
+    const QString folder = WorkingFolderPath();
+    m_keptReplies = std::make_unique<TKeptReplies>(folder.isEmpty() ? QString() : folder + QStringLiteral("/LabData.json"));
+    SetKeptReplies(m_keptReplies.get());
+    // Without the server the start asks it nothing: the kept replies answer.
+    m_keptReplies->SetOffline(m_startOffline);
+    if (m_startOffline && m_keptReplies->Empty())
+        ShowMessage(LoadString(kNoKeptData), MsgIcon::Warning);
+
     TServerConnector connector;
 
     IDialogFactory* dialogs = DialogFactory();
     const _ConfigValue advertisement = connector.ConfigValue("ADVERTISEMENT_START");
-    if (!advertisement.IsAbsent() && dialogs) {
+    if (!advertisement.IsAbsent() && dialogs && !m_startOffline) {
         if (const auto dialog = dialogs->MakeAdvertisement())
             dialog->Show(advertisement.text);
     }
@@ -85,6 +113,8 @@ bool TZelvioDoc::OnNewDocument()
         ShowMessage(LoadString(32796), MsgIcon::Warning);
 
     RememberLogin(fields);
+    if (!m_startOffline)
+        KeepOrderCatalogue(connector);
 
     if (!MakeWorkingFolder())
         return false;
@@ -108,6 +138,12 @@ void TZelvioDoc::LoginLoop(TServerConnector& connector, ILoginDialog* dialog, _L
         if (m_login.isEmpty()) {
             m_clientInfo = _ClientInfo();
             m_clientInfo.punkty = connector.ConfigValue("CLIENT_START_POINTS").ToInt();
+            return;
+        }
+        if (Offline()) {
+            // Checked when the server answers, right before the order goes out.
+            m_clientInfo = _ClientInfo();
+            m_clientInfo.login = m_login;
             return;
         }
         if (connector.IsClientLoginExist(m_login, m_password, QString())) {
@@ -145,6 +181,33 @@ void TZelvioDoc::FetchPrices(TServerConnector& connector)
     connector.GetPrices(m_login, m_password, m_promoCode, m_priceList, NonNull(chosen));
 }
 
+void TZelvioDoc::KeepOrderCatalogue(TServerConnector& connector)
+{
+    // Once a day: what the wizard and the order rules ask the server for,
+    // so that an order can be made on it when the server is gone.
+    if (!m_keptReplies || m_keptReplies->CatalogueDate() == QDate::currentDate())
+        return;
+    for (const char* key : {"MINIMAL_ORDER_PRICE", "ON_CORRECT_COLORS_OPTION", "HIDE_CORRECT_COLORS_OPTION",
+                            "CORRECTION_ADD_PRICE", "HIDE_COMPRESSION_OPTION", "HIDE_FACTURE_OPTION",
+                            "CLIENT_SUMMARY_HELP", "REGULAMIN_LINK", "REGULAMIN_LINK_TEXT", "MACHINE_DPI",
+                            "IMAGE_COMPRESS_QUALITY", "FNAME_NOT_ALLOWED_CHARS", "CURRENCY_NAME"})
+        connector.ConfigValue(key);
+    std::vector<_LabInfo> labs;
+    std::vector<_PaymentType> payments;
+    std::vector<_Kadrowanie> crops;
+    const bool asked = connector.GetLaboratories(NonNull(m_priceList.id), labs) &&
+                       connector.GetPaymentTypes(payments) && connector.GetKadrowania(m_login, m_password, crops);
+    QSet<QString> formats;
+    for (int i = 0; i < m_priceList.GetSize(); ++i)
+        formats.insert(m_priceList.GetAt(i).formatId);
+    for (const QString& format : formats) {
+        QStringList papers;
+        connector.GetGradations(format, papers);
+    }
+    if (asked)
+        m_keptReplies->SetCatalogueDate(QDate::currentDate());
+}
+
 void TZelvioDoc::RememberLogin(const _LoginFields& fields)
 {
     Settings& s = settings();
@@ -160,16 +223,19 @@ void TZelvioDoc::RememberLogin(const _LoginFields& fields)
         qWarning() << "start of work: the remembered login could not be stored";
 }
 
-bool TZelvioDoc::MakeWorkingFolder()
+QString TZelvioDoc::WorkingFolderPath() const
 {
     const QString documents = m_documentsFolder.isNull()
                                   ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                   : m_documentsFolder;
-    if (documents.isEmpty()) {
-        SetWorkingFolder(QString());
+    return documents.isEmpty() ? QString() : QDir::cleanPath(documents) + QStringLiteral("/Zelvio");
+}
+
+bool TZelvioDoc::MakeWorkingFolder()
+{
+    SetWorkingFolder(WorkingFolderPath());
+    if (m_workingFolder.isEmpty())
         return true;
-    }
-    SetWorkingFolder(QDir::cleanPath(documents) + QStringLiteral("/Zelvio"));
     if (!QFileInfo(m_workingFolder).isDir() && !QDir().mkpath(m_workingFolder)) {
         ShowMessage(LoadString(32861, {m_workingFolder}), MsgIcon::Warning);
         return false;
@@ -353,6 +419,10 @@ void TZelvioDoc::SetClientInfo(const _ClientInfo& info)
 
 void TZelvioDoc::RefreshClient(TServerConnector& connector)
 {
+    if (Offline() && !m_login.isEmpty()) {
+        emit m_events.pointsChanged(PointsText());
+        return;
+    }
     if (m_login.isEmpty())
         m_clientInfo.punkty = connector.ConfigValue("CLIENT_START_POINTS").ToInt();
     else

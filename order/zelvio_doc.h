@@ -18,6 +18,7 @@ namespace zv {
 
 class Settings;
 class TFaceFinder;
+class TKeptReplies;
 class TServerConnector;
 class TXmlNode;
 
@@ -50,6 +51,17 @@ public:
     // The folder the working folder is made in; a null text (the default)
     // asks the system for the user's documents folder.
     void SetDocumentsFolder(const QString& folder) { m_documentsFolder = folder; }
+
+    // The server did not answer the start's probe: the start of work runs
+    // on the laboratory's data kept from the last time (no advertisement,
+    // the login taken as given, to be checked when the order goes out), or,
+    // with nothing kept, says so and goes on without a price list.
+    void SetStartOffline(bool offline) { m_startOffline = offline; }
+    // Working on the kept data: orders wait in the send queue until the
+    // server answers. Ends when the queue finds the server.
+    bool Offline() const;
+    // "bez połączenia, ceny z 12.12.2026" while offline; empty otherwise.
+    QString OfflineText() const;
 
     // The start of work: advertisement, login, configuration values, pickup
     // point, price list, remembered login, working folder. False (after
@@ -203,7 +215,10 @@ private:
     void LoginLoop(TServerConnector& connector, ILoginDialog* dialog, _LoginFields& fields);
     void FetchPrices(TServerConnector& connector);
     void RememberLogin(const _LoginFields& fields);
+    void KeepOrderCatalogue(TServerConnector& connector);
     bool MakeWorkingFolder();
+    // "Zelvio" in the documents folder; empty without one.
+    QString WorkingFolderPath() const;
     Settings& settings();
 
     void PhotoEdited(const TThumbData& photo);
@@ -227,6 +242,9 @@ private:
     Settings* m_settings = nullptr;
     std::unique_ptr<Settings> m_ownSettings;
     QString m_documentsFolder;
+    bool m_startOffline = false;
+    // The laboratory's data as last heard, in the working folder.
+    std::unique_ptr<TKeptReplies> m_keptReplies;
     // Last: its worker stops first.
     std::unique_ptr<TSendQueue> m_sendQueue;
 };

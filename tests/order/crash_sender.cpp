@@ -11,14 +11,17 @@
 // the files order N on the server still lacks, from its sent-order file.
 //
 // --queue 1 resumes what a killed run left in the send queue ("resumed N"),
-// then sends two orders to the background ("queued NUMBER" each) and waits
-// until the queue is empty ("drained"); --queue 2 only resumes and drains.
+// then sends two orders to the background ("queued NUMBER" each; the first
+// is made as without the server, so it waits in the queue unnumbered until
+// the queue finds the server) and waits until the queue is empty
+// ("drained"); --queue 2 only resumes and drains.
 
 #include "base/event_pump.h"
 #include "base/message_box.h"
 #include "base/settings.h"
 #include "imaging/imaging_library.h"
 #include "net/error_log.h"
+#include "net/kept_replies.h"
 #include "net/server_address.h"
 #include "order/dialog_factory.h"
 #include "order/dispatch.h"
@@ -125,8 +128,13 @@ int RunQueue(TZelvioDoc& doc, const QString& photosDir, bool newOrders)
         for (int k = 0; k < 2; ++k) {
             if (doc.photos().GetSize() == 0)
                 AddPhotos(doc, photosDir);
+            // The kept data of this start's own replies stand in for a start without the server.
+            if (TKeptReplies* kept = KeptReplies(); kept && k == 0)
+                kept->SetOffline(true);
             TOrderDispatch dispatch(doc, seams);
             const DispatchOutcome outcome = dispatch.SendOrder(0);
+            if (TKeptReplies* kept = KeptReplies())
+                kept->SetOffline(false);
             std::printf("queued %d %d\n", int(outcome), dispatch.order().order_id);
             std::fflush(stdout);
         }
