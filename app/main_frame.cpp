@@ -489,7 +489,11 @@ void TMainFrame::offerSavedOrder()
     // the working folder it lives in).
     if (!m_background) {
         m_background = new TBackgroundSending(*m_doc, *this, *statusBar());
-        connect(m_background, &TBackgroundSending::connected, this, [this] { UpdateTitle(m_doc->Login()); });
+        connect(m_background, &TBackgroundSending::connected, this, [this] {
+            TServerConnector connector;
+            m_doc->Reconnected(connector);
+            UpdateTitle(m_doc->Login());
+        });
         m_background->OfferResume();
     }
     // Orders that have their number but not every file come next: each

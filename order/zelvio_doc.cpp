@@ -430,6 +430,24 @@ void TZelvioDoc::RefreshClient(TServerConnector& connector)
     emit m_events.pointsChanged(PointsText());
 }
 
+void TZelvioDoc::Reconnected(TServerConnector& connector)
+{
+    TPriceList fresh;
+    QString promo = m_promoCode;
+    const bool priced = connector.GetPrices(m_login, m_password, promo, fresh,
+                                            m_labId != 0 ? QString::number(m_labId) : QString()) &&
+                        fresh.GetSize() == m_priceList.GetSize();
+    // The photos hold formats by their place in the list: only a list of
+    // the same formats in the same places can take the old one's.
+    bool same = priced;
+    for (int i = 0; same && i < fresh.GetSize(); ++i)
+        same = fresh.GetAt(i).formatId == m_priceList.GetAt(i).formatId;
+    if (same)
+        m_priceList = std::move(fresh);
+    RefreshClient(connector);
+    ComputeTotals(false);
+}
+
 void TZelvioDoc::SetWorkingFolder(const QString& folder)
 {
     m_workingFolder = folder;

@@ -177,6 +177,10 @@ public:
     // The client's points afresh: the starting points when not logged in,
     // else the record from the server. Tells the views the points.
     void RefreshClient(TServerConnector& connector);
+    // The server answers again after a start without it: the prices kept
+    // from an earlier run give way to its own, so an order made from now on
+    // is opened with them, and the client's record is asked afresh.
+    void Reconnected(TServerConnector& connector);
     // Makes folder the working folder, the working order's file in it.
     void SetWorkingFolder(const QString& folder);
     void SetSessionOpenPrice(double price) { m_sessionOpenPrice = price; }

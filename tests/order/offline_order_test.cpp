@@ -195,6 +195,10 @@ TEST_P(OfflineSession, OrderMadeOfflineGoesOutWhenTheServerAnswers)
     // The customer's order file is the sent order's, as for an order sent at once.
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("docs/Zelvio/%1.xml").arg(sent.number))));
     EXPECT_FALSE(m_doc->Offline());
+    // The window's next order is priced as the server prices it now.
+    const auto connector = Seams().makeConnector();
+    m_doc->Reconnected(*connector);
+    EXPECT_NEAR(m_doc->priceList().GetAt(0).GetUnitPrice(1), c.priceRaised ? 0.79 : 0.59, 0.005);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OfflineSession,
