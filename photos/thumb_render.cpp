@@ -12,6 +12,7 @@ TThumbPicture RenderThumbnail(const TThumbSnapshot &snapshot, QSize box)
         return picture;
     picture.Width = image->Width();
     picture.Height = image->Height();
+    picture.UprightTurns = image->UprightTurns();
     std::unique_ptr<TImage> reduced;
     std::unique_ptr<TImage> fitted = FitImage(std::move(image), box.width(), box.height(), snapshot.FastThumbnail,
                                               snapshot.InterpolationMode, snapshot.FaceSearch ? &reduced : nullptr);
