@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <vector>
+
 namespace zv {
 
 TImage::TImage(ZvBitmap *handle, ZvStatus status) : m_handle(handle), m_status(status) {}
@@ -118,6 +120,41 @@ bool TImage::Draw(QPainter &painter, const QRect &target, int interpolationMode)
     painter.restore();
     img::UnlockBits(m_handle, &data);
     return true;
+}
+
+int TImage::UprightTurns() const
+{
+    constexpr uint32_t kOrientation = 0x0112; // IFD0 tag, group code 0
+    uint32_t size = 0;
+    if (!m_handle || img::GetPropertyItemSize(m_handle, kOrientation, &size) != ZV_OK ||
+        size < sizeof(ZvPropertyItem) + 2)
+        return 0;
+    std::vector<uint8_t> buffer(size);
+    auto *item = reinterpret_cast<ZvPropertyItem *>(buffer.data());
+    if (img::GetPropertyItem(m_handle, kOrientation, size, item) != ZV_OK || item->length < 2)
+        return 0;
+    const auto *v = static_cast<const uint8_t *>(item->value);
+    switch (v[0] | (v[1] << 8)) {
+    case 6: return 1;
+    case 3: return 2;
+    case 8: return 3;
+    default: return 0;
+    }
+}
+
+QImage TImage::Grey() const
+{
+    if (!m_handle)
+        return {};
+    ZvBitmapData data{};
+    m_status = img::LockBits(m_handle, uint32_t(ZV_LOCK_READ), &data);
+    if (m_status != ZV_OK)
+        return {};
+    const QImage view(static_cast<const uchar *>(data.scan0), data.width, data.height, data.stride,
+                      QImage::Format_RGB32);
+    QImage grey = view.convertToFormat(QImage::Format_Grayscale8);
+    img::UnlockBits(m_handle, &data);
+    return grey;
 }
 
 ZvStatus TImage::Save(const QString &path, const ZvGuid &encoder, int quality)

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QImage;
 class QPainter;
 
 namespace zv {
@@ -49,10 +50,15 @@ public:
     ZvStatus ReduceDecode(int width, int height);
     // Quarter turns clockwise: 1, 2, 3.
     ZvStatus RotateFlip(int step);
+    // The quarter turns clockwise that stand the picture upright as its
+    // EXIF orientation says; 0 for none or a mirrored one.
+    int UprightTurns() const;
     // Draws all of source scaled into the rectangle of this bitmap.
     ZvStatus DrawImageRect(const TImage &source, int x, int y, int width, int height, int interpolationMode);
     // Draws onto a painter (window, another picture); false without pixels.
     bool Draw(QPainter &painter, const QRect &target, int interpolationMode) const;
+    // The pixels as 8-bit grey, at their own size; null without pixels.
+    QImage Grey() const;
     ZvStatus Save(const QString &path, const ZvGuid &encoder, int quality);
 
     ZvStatus ApplyRedEye(const ZvRect &area);

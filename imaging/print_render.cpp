@@ -47,7 +47,7 @@ void FitSize(int w, int h, int boxWidth, int boxHeight, int *fittedWidth, int *f
 }
 
 std::unique_ptr<TImage> FitImage(std::unique_ptr<TImage> image, int boxWidth, int boxHeight, bool fastThumbnail,
-                                 int interpolationMode, std::unique_ptr<TImage> *reduced)
+                                 int interpolationMode, std::unique_ptr<TImage> *reduced, QSize reducedBox)
 {
     if (!image)
         return image;
@@ -56,8 +56,11 @@ std::unique_ptr<TImage> FitImage(std::unique_ptr<TImage> image, int boxWidth, in
     if (fw <= 0 || fh <= 0)
         return image;
     std::unique_ptr<TImage> thumb;
-    if (fastThumbnail)
-        thumb = image->Thumbnail(boxWidth, boxHeight);
+    if (fastThumbnail) {
+        const bool larger = reduced && reducedBox.width() > boxWidth && reducedBox.height() > boxHeight;
+        thumb = larger ? image->Thumbnail(reducedBox.width(), reducedBox.height())
+                       : image->Thumbnail(boxWidth, boxHeight);
+    }
     std::unique_ptr<TImage> fitted = TImage::Create(fw, fh);
     if (!fitted)
         return image;

@@ -3,6 +3,7 @@
 #include "imaging/image.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -33,9 +34,11 @@ void FitSize(int w, int h, int boxWidth, int boxHeight, int *fittedWidth, int *f
 // the module's quick reduced picture is taken first and drawn bicubic,
 // otherwise the picture itself with interpolationMode. The input when
 // scaling fails (no module, empty box). reduced, when given, receives the
-// quick reduced picture it drew from (none without one).
+// quick reduced picture it drew from (none without one), made for a box of
+// at least reducedBox so that it serves more than the fitted picture.
 std::unique_ptr<TImage> FitImage(std::unique_ptr<TImage> image, int boxWidth, int boxHeight, bool fastThumbnail,
-                                 int interpolationMode, std::unique_ptr<TImage> *reduced = nullptr);
+                                 int interpolationMode, std::unique_ptr<TImage> *reduced = nullptr,
+                                 QSize reducedBox = QSize());
 
 // The edits burnt into a copy of source: red-eye rectangles (scaled from
 // Width x Height to the source), colour balance, brightness and contrast.

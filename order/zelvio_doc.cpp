@@ -282,8 +282,8 @@ void TZelvioDoc::UpdateFacesOf(TThumbData& photo)
     if (photo.Edits && photo.Edits->Faces)
         return;
     // The user's file: WorkPath names a prepared copy while sending.
-    if (std::optional<QList<TRect>> faces = faceFinder().Cached(photo.Path))
-        photo.GetEdits()->Faces = std::make_shared<const QList<TRect>>(std::move(*faces));
+    if (std::optional<TFaces> faces = faceFinder().Cached(photo.Path))
+        photo.GetEdits()->Faces = std::make_shared<const TFaces>(std::move(*faces));
     else
         faceFinder().Request(photo.Path);
 }

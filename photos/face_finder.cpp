@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMetaObject>
-#include <QPainter>
 
 #include <algorithm>
 
@@ -47,27 +46,25 @@ QImage FaceSearchPicture(const TImage &reduced, int fullWidth, int fullHeight)
     // On less the smallest faces that matter drop below the cascades' window.
     if (w <= 0 || h <= 0 || std::min(w, h) + 1 < std::min(wanted.width(), wanted.height()))
         return {};
-    QImage picture(w, h, QImage::Format_RGB32);
-    {
-        QPainter painter(&picture);
-        if (!reduced.Draw(painter, picture.rect(), ZV_INTERPOLATION_LOW_QUALITY))
-            return {};
-    }
-    return FaceSearchPicture(picture);
+    return FaceSearchPicture(reduced.Grey());
 }
 
-QList<TRect> DetectFacesInFile(const QString &path)
+TFaces DetectFacesInFile(const QString &path)
 {
+    TFaces faces;
     std::unique_ptr<TImage> image = TImage::FromFile(path);
     if (!image)
-        return {};
+        return faces;
     const int w = image->Width(), h = image->Height();
     if (w <= 0 || h <= 0)
-        return {};
+        return faces;
+    faces.UprightTurns = image->UprightTurns();
     const QSize size = FaceSearchSize(w, h);
     const std::unique_ptr<TImage> small = image->Thumbnail(size.width(), size.height());
     const QImage picture = FaceSearchPicture(small ? *small : *image, w, h);
-    return picture.isNull() ? QList<TRect>() : FindFaces(picture, w, h);
+    if (!picture.isNull())
+        faces.Boxes = FindFaces(picture, w, h, faces.UprightTurns);
+    return faces;
 }
 
 TFaceFinder::TFaceFinder(QObject *parent) : QObject(parent) {}
@@ -93,7 +90,7 @@ void TFaceFinder::Request(const QString &path)
         if (m_cache.contains(ThumbKey(path)) ||
             std::any_of(m_jobs.begin(), m_jobs.end(), [&](const Job &job) { return job.path == path; }))
             return;
-        m_jobs.push_back(Job{path, {}, 0, 0, Clock::now() + kLoaderFirst});
+        m_jobs.push_back(Job{path, {}, 0, 0, 0, Clock::now() + kLoaderFirst});
     }
     if (!m_thread.joinable())
         m_thread = std::thread([this] { Run(); });
@@ -112,7 +109,7 @@ bool TFaceFinder::Wants(const QString &path)
     return false;
 }
 
-void TFaceFinder::Offer(const QString &path, QImage picture, int fullWidth, int fullHeight)
+void TFaceFinder::Offer(const QString &path, QImage picture, int fullWidth, int fullHeight, int uprightTurns)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -126,12 +123,13 @@ void TFaceFinder::Offer(const QString &path, QImage picture, int fullWidth, int 
             it->picture = std::move(picture);
             it->width = fullWidth;
             it->height = fullHeight;
+            it->uprightTurns = uprightTurns;
         }
     }
     m_wake.notify_all();
 }
 
-std::optional<QList<TRect>> TFaceFinder::Cached(const QString &path) const
+std::optional<TFaces> TFaceFinder::Cached(const QString &path) const
 {
     const QString key = ThumbKey(path);
     std::lock_guard lock(m_mutex);
@@ -203,8 +201,9 @@ void TFaceFinder::Run()
             }
         }
         const QString key = ThumbKey(job.path);
-        QList<TRect> faces = job.picture.isNull() ? DetectFacesInFile(job.path)
-                                                  : FindFaces(job.picture, job.width, job.height);
+        TFaces faces = job.picture.isNull()
+                           ? DetectFacesInFile(job.path)
+                           : TFaces{FindFaces(job.picture, job.width, job.height, job.uprightTurns), job.uprightTurns};
         {
             std::lock_guard lock(m_mutex);
             m_cache.insert(key, std::move(faces));

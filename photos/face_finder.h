@@ -31,9 +31,10 @@ QImage FaceSearchPicture(const TImage &reduced, int fullWidth, int fullHeight);
 
 // The faces of one file, decoded for it: the module's reduced decode at the
 // detector's size (a 1/8 DCT decode for a large JPEG; never the full
-// picture), in the file's pixels. Empty when none or the file cannot be
-// read. Any thread.
-QList<TRect> DetectFacesInFile(const QString &path);
+// picture), searched upright as its EXIF orientation says, boxes in the
+// file's stored pixels. No boxes when none or the file cannot be read. Any
+// thread.
+TFaces DetectFacesInFile(const QString &path);
 
 // Finds the faces of photos on its own low-priority thread, once per file
 // (cached by ThumbKey for the run), and tells the window thread. Asked only
@@ -53,11 +54,12 @@ public:
     // Asked by a loader about to decode path: true when the finder waits for
     // the file's faces; it then waits longer for Offer.
     bool Wants(const QString &path);
-    // A loader's decode of a file it wanted, as FaceSearchPicture made it;
-    // a null picture (too small a decode) lets the finder decode at once.
-    void Offer(const QString &path, QImage picture, int fullWidth, int fullHeight);
+    // A loader's decode of a file it wanted, as FaceSearchPicture made it,
+    // with the file's size and EXIF orientation; a null picture (too small
+    // a decode) lets the finder decode at once.
+    void Offer(const QString &path, QImage picture, int fullWidth, int fullHeight, int uprightTurns);
     // The faces of the file when already found.
-    std::optional<QList<TRect>> Cached(const QString &path) const;
+    std::optional<TFaces> Cached(const QString &path) const;
     // Waits, keeping the windows alive, until every request is answered.
     void WaitIdle();
     bool IsIdle() const;
@@ -73,7 +75,7 @@ private:
     struct Job {
         QString path;
         QImage picture; // a loader's, when offered
-        int width = 0, height = 0;
+        int width = 0, height = 0, uprightTurns = 0;
         Clock::time_point decodeAfter; // the finder's own decode waits until then
     };
 
@@ -82,7 +84,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
-    QHash<QString, QList<TRect>> m_cache; // by ThumbKey
+    QHash<QString, TFaces> m_cache; // by ThumbKey
     bool m_busy = false;
     bool m_urgent = false; // WaitIdle: no waiting for loaders
     bool m_quit = false;

@@ -19,7 +19,6 @@ constexpr double kMinBrightness = -0.21;
 constexpr double kMaxBrightness = 0.21;
 constexpr double kMinContrast = 0.49;
 constexpr double kMaxContrast = 1.51;
-constexpr uint32_t kOrientationProperty = 0x0112; // IFD0 tag, group code 0
 
 QString FileNameOf(const QString &path)
 {
@@ -31,26 +30,6 @@ QString ExtensionOf(const QString &path)
     const QString name = FileNameOf(path);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot + 1);
-}
-
-// EXIF orientation as quarter turns clockwise; 0 for none or a mirrored one.
-int OrientationSteps(const TImage &image)
-{
-    uint32_t size = 0;
-    if (image.IsNull() || img::GetPropertyItemSize(image.Handle(), kOrientationProperty, &size) != ZV_OK ||
-        size < sizeof(ZvPropertyItem) + 2)
-        return 0;
-    std::vector<uint8_t> buffer(size);
-    auto *item = reinterpret_cast<ZvPropertyItem *>(buffer.data());
-    if (img::GetPropertyItem(image.Handle(), kOrientationProperty, size, item) != ZV_OK || item->length < 2)
-        return 0;
-    const auto *v = static_cast<const uint8_t *>(item->value);
-    switch (v[0] | (v[1] << 8)) {
-    case 6: return 1;
-    case 3: return 2;
-    case 8: return 3;
-    default: return 0;
-    }
 }
 
 // Why the print file of source could not be rendered into target.
@@ -193,7 +172,7 @@ TRect TThumbData::DefaultCrop(QSize frame) const
     const TRect centred = CentredCrop(Width, Height, frame);
     if (!Edits || !Edits->Faces)
         return centred;
-    return SlideCropToFaces(centred, Width, Height, *Edits->Faces);
+    return SlideCropToFaces(centred, Width, Height, Edits->Faces->Boxes, Edits->Faces->UprightTurns);
 }
 
 TRect TThumbData::DefaultCropFor(int formatWidth, int formatHeight) const
@@ -216,7 +195,7 @@ std::optional<TRect> TThumbData::CropToSend(int format, int formatWidth, int for
         return std::nullopt;
     if (info->HasCropRect)
         return info->CropRect;
-    if (!Edits || !Edits->Faces || Edits->Faces->isEmpty())
+    if (!Edits || !Edits->Faces || Edits->Faces->Boxes.isEmpty())
         return std::nullopt;
     const QSize frame = DefaultCropFrame(Width, Height, formatWidth, formatHeight);
     const TRect slid = DefaultCrop(frame);
@@ -321,7 +300,7 @@ bool TThumbData::LoadImage(bool autoRotate)
     std::unique_ptr<TImage> image = TImage::FromFile(WorkPath);
     Width = image ? image->Width() : 0;
     Height = image ? image->Height() : 0;
-    const int steps = autoRotate && image ? OrientationSteps(*image) : 0;
+    const int steps = autoRotate && image ? image->UprightTurns() : 0;
     SetImage(std::move(image));
     Loaded = true;
     SetReady(true);

@@ -188,7 +188,7 @@ void TThumbLoader::applyResults()
         // The file's faces do not go stale with the grid.
         if (job.snapshot.FaceSearch && m_faces)
             m_faces->Offer(job.snapshot.WorkPath, std::move(result.picture.FaceSearch), result.picture.Width,
-                           result.picture.Height);
+                           result.picture.Height, result.picture.UprightTurns);
         if (job.generation != m_generation || !m_items)
             continue;
         TThumbData *item = m_items->GetAt(job.index);

@@ -1,5 +1,6 @@
 #include "photos/thumb_render.h"
 
+#include "imaging/faces/face_detector.h"
 #include "photos/face_finder.h"
 
 namespace zv {
@@ -12,10 +13,14 @@ TThumbPicture RenderThumbnail(const TThumbSnapshot &snapshot, QSize box)
         return picture;
     picture.Width = image->Width();
     picture.Height = image->Height();
+    picture.UprightTurns = image->UprightTurns();
+    // The file's one small decode serves the face finder too: for a photo
+    // it waits for, made as large as the detector searches (a 1/4 decode
+    // where the eighth would be too small), the grid's own size otherwise.
     std::unique_ptr<TImage> reduced;
-    std::unique_ptr<TImage> fitted = FitImage(std::move(image), box.width(), box.height(), snapshot.FastThumbnail,
-                                              snapshot.InterpolationMode, snapshot.FaceSearch ? &reduced : nullptr);
-    // The file's one small decode serves the face finder too.
+    std::unique_ptr<TImage> fitted =
+        FitImage(std::move(image), box.width(), box.height(), snapshot.FastThumbnail, snapshot.InterpolationMode,
+                 snapshot.FaceSearch ? &reduced : nullptr, FaceSearchSize(picture.Width, picture.Height));
     if (reduced)
         picture.FaceSearch = FaceSearchPicture(*reduced, picture.Width, picture.Height);
     if (snapshot.ApplyEdits && fitted) {

@@ -34,6 +34,7 @@ struct TThumbPicture {
     int Width = 0;                        // the file's pixel size
     int Height = 0;
     QImage FaceSearch; // with the snapshot's FaceSearch: the small decode as the detector takes it
+    int UprightTurns = 0; // the file's EXIF orientation, as TImage::UprightTurns
 };
 
 // Decodes the snapshot's file fitted into box, applies its edits and turn.

@@ -50,7 +50,7 @@ TRect CentredCrop(int width, int height, QSize frame)
     return TRect{left, top, left + cw, top + ch};
 }
 
-TRect SlideCropToFaces(const TRect &crop, int width, int height, const QList<TRect> &faces)
+TRect SlideCropToFaces(const TRect &crop, int width, int height, const QList<TRect> &faces, int uprightTurns)
 {
     const int cw = crop.right - crop.left;
     const int ch = crop.bottom - crop.top;
@@ -67,9 +67,16 @@ TRect SlideCropToFaces(const TRect &crop, int width, int height, const QList<TRe
     for (const TRect &f : faces) {
         if (f.IsEmpty())
             continue;
-        const int h = f.bottom - f.top;
-        const TRect m{std::max(0, f.left), std::max(0, f.top - h / 2), std::min(width, f.right),
-                      std::min(height, f.bottom + h / 4)};
+        const int w = f.right - f.left, h = f.bottom - f.top;
+        // The stored side that is the top once the picture stands upright.
+        TRect g = f;
+        switch (uprightTurns & 3) {
+        case 0: g.top -= h / 2, g.bottom += h / 4; break;
+        case 1: g.left -= w / 2, g.right += w / 4; break;
+        case 2: g.bottom += h / 2, g.top -= h / 4; break;
+        case 3: g.right += w / 2, g.left -= w / 4; break;
+        }
+        const TRect m{std::max(0, g.left), std::max(0, g.top), std::min(width, g.right), std::min(height, g.bottom)};
         if (m.IsEmpty() || m.right - m.left > cw || m.bottom - m.top > ch)
             continue;
         boxes.append(Box{m, Area(f)});

@@ -20,10 +20,11 @@ TRect CentredCrop(int width, int height, QSize frame);
 
 // The window `crop` slid (never resized) inside width x height so that it
 // holds faces with a margin: each face box grown by half its height above
-// and a quarter below. When all cannot be held, the largest group that can,
-// taking the largest faces first; among the positions that hold the group
-// the one nearest the centre of `crop`. `crop` itself when there are no
-// faces or none fits.
-TRect SlideCropToFaces(const TRect &crop, int width, int height, const QList<TRect> &faces);
+// and a quarter below, above as the picture stands upright after
+// uprightTurns quarter turns clockwise. When all cannot be held, the
+// largest group that can, taking the largest faces first; among the
+// positions that hold the group the one nearest the centre of `crop`.
+// `crop` itself when there are no faces or none fits.
+TRect SlideCropToFaces(const TRect &crop, int width, int height, const QList<TRect> &faces, int uprightTurns = 0);
 
 } // namespace zv

@@ -18,6 +18,14 @@ struct TRect {
     friend bool operator==(const TRect &, const TRect &) = default;
 };
 
+// The faces found in a photo, in its stored pixels, and the quarter turns
+// clockwise that stand it upright (its EXIF orientation): they say which
+// side of a face is above it.
+struct TFaces {
+    QList<TRect> Boxes;
+    int UprightTurns = 0;
+};
+
 // The most prints of one photo in one format: what every quantity field
 // takes (three digits), so that no total of the order can wrap.
 inline constexpr int32_t kMaxPrintQuantity = 999;
@@ -49,9 +57,9 @@ struct _EditInfo {
     // Counts the picture edits; a picture rendered for an older count is
     // stale.
     uint64_t Generation = 0;
-    // Faces found in the picture, in its pixels, for the default crop to
-    // hold; null while unknown or when the face-aware crop is off.
-    std::shared_ptr<const QList<TRect>> Faces;
+    // Faces found in the picture, for the default crop to hold; null while
+    // unknown or when the face-aware crop is off.
+    std::shared_ptr<const TFaces> Faces;
 };
 
 } // namespace zv

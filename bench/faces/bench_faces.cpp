@@ -95,11 +95,11 @@ void Measure(const QString &name, const QString &path, int expected, int runs)
         handing.push_back(CpuMs() - cpu);
 
         cpu = CpuMs();
-        faces = FindFaces(picture.FaceSearch, picture.Width, picture.Height).size();
+        faces = FindFaces(picture.FaceSearch, picture.Width, picture.Height, picture.UprightTurns).size();
         detect.push_back(CpuMs() - cpu);
 
         cpu = CpuMs();
-        ownFaces = DetectFacesInFile(path).size();
+        ownFaces = DetectFacesInFile(path).Boxes.size();
         own.push_back(CpuMs() - cpu);
     }
     const double t = Median(thumb);

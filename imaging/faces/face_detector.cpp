@@ -90,6 +90,54 @@ double Overlap(const cv::Rect &a, const cv::Rect &b)
     return inter / std::min(a.area(), b.area());
 }
 
+// The faces of an upright grey picture, in its pixels, largest first.
+std::vector<cv::Rect> Detect(Cascades &c, const cv::Mat &work)
+{
+    // No histogram equalisation: on a photo with a large even background
+    // it costs more faces than it finds.
+    const int minSide = std::max(kWindow, std::min(work.cols, work.rows) / kMinFaceDivisor);
+    std::vector<cv::Rect> found;
+    Search(c.frontal, work, kScaleStep, minSide, found);
+
+    cv::Mat half;
+    cv::resize(work, half, cv::Size(work.cols / 2, work.rows / 2), 0, 0, cv::INTER_AREA);
+    const int minProfile = std::max(kWindow, std::min(half.cols, half.rows) / kMinProfileDivisor);
+    std::vector<cv::Rect> profiles;
+    Search(c.profile, half, kProfileScaleStep, minProfile, profiles);
+    // The profile cascade knows one side: the mirrored picture gives the other.
+    cv::Mat mirrored;
+    cv::flip(half, mirrored, 1);
+    std::vector<cv::Rect> mirroredProfiles;
+    Search(c.profile, mirrored, kProfileScaleStep, minProfile, mirroredProfiles);
+    for (cv::Rect r : mirroredProfiles) {
+        r.x = half.cols - r.x - r.width;
+        profiles.push_back(r);
+    }
+    const double hx = double(work.cols) / half.cols, hy = double(work.rows) / half.rows;
+    for (const cv::Rect &p : profiles)
+        found.push_back(cv::Rect(int(p.x * hx), int(p.y * hy), int(p.width * hx + 0.5), int(p.height * hy + 0.5)));
+    // A face seen twice (both cascades, or a part of it again) is one face.
+    std::sort(found.begin(), found.end(), [](const cv::Rect &a, const cv::Rect &b) { return a.area() > b.area(); });
+    std::vector<cv::Rect> merged;
+    for (const cv::Rect &r : found) {
+        if (std::none_of(merged.begin(), merged.end(), [&](const cv::Rect &m) { return Overlap(m, r) > 0.3; }))
+            merged.push_back(r);
+    }
+    return merged;
+}
+
+// A box of the picture turned upright by `turns` quarter turns clockwise,
+// back in the stored picture of width x height.
+cv::Rect Unturned(const cv::Rect &r, int turns, int width, int height)
+{
+    switch (turns & 3) {
+    case 1: return cv::Rect(r.y, height - r.x - r.width, r.height, r.width);
+    case 2: return cv::Rect(width - r.x - r.width, height - r.y - r.height, r.width, r.height);
+    case 3: return cv::Rect(width - r.y - r.height, r.x, r.height, r.width);
+    default: return r;
+    }
+}
+
 } // namespace
 
 QString FaceCascadeFolder()
@@ -126,7 +174,7 @@ QImage FaceSearchPicture(const QImage &small)
     return reduced;
 }
 
-QList<TRect> FindFaces(const QImage &small, int fullWidth, int fullHeight)
+QList<TRect> FindFaces(const QImage &small, int fullWidth, int fullHeight, int uprightTurns)
 {
     QList<TRect> faces;
     Cascades &c = ThreadCascades();
@@ -135,38 +183,17 @@ QList<TRect> FindFaces(const QImage &small, int fullWidth, int fullHeight)
     const QImage grey = FaceSearchPicture(small);
     const cv::Mat work(grey.height(), grey.width(), CV_8UC1, const_cast<uchar *>(grey.constBits()),
                        size_t(grey.bytesPerLine()));
-    // No histogram equalisation: on a photo with a large even background
-    // it costs more faces than it finds.
-
-    const int minSide = std::max(kWindow, std::min(work.cols, work.rows) / kMinFaceDivisor);
-    std::vector<cv::Rect> found;
-    Search(c.frontal, work, kScaleStep, minSide, found);
-
-    cv::Mat half;
-    cv::resize(work, half, cv::Size(work.cols / 2, work.rows / 2), 0, 0, cv::INTER_AREA);
-    const int minProfile = std::max(kWindow, std::min(half.cols, half.rows) / kMinProfileDivisor);
-    std::vector<cv::Rect> profiles;
-    Search(c.profile, half, kProfileScaleStep, minProfile, profiles);
-    // The profile cascade knows one side: the mirrored picture gives the other.
-    cv::Mat mirrored;
-    cv::flip(half, mirrored, 1);
-    std::vector<cv::Rect> mirroredProfiles;
-    Search(c.profile, mirrored, kProfileScaleStep, minProfile, mirroredProfiles);
-    for (cv::Rect r : mirroredProfiles) {
-        r.x = half.cols - r.x - r.width;
-        profiles.push_back(r);
-    }
-    const double hx = double(work.cols) / half.cols, hy = double(work.rows) / half.rows;
-    for (const cv::Rect &p : profiles)
-        found.push_back(cv::Rect(int(p.x * hx), int(p.y * hy), int(p.width * hx + 0.5), int(p.height * hy + 0.5)));
-    // A face seen twice (both cascades, or a part of it again) is one face.
-    std::sort(found.begin(), found.end(), [](const cv::Rect &a, const cv::Rect &b) { return a.area() > b.area(); });
-    std::vector<cv::Rect> merged;
-    for (const cv::Rect &r : found) {
-        if (std::none_of(merged.begin(), merged.end(), [&](const cv::Rect &m) { return Overlap(m, r) > 0.3; }))
-            merged.push_back(r);
-    }
-    found = std::move(merged);
+    // The cascades know faces upright only: a portrait stored sideways is
+    // searched as the customer holds it.
+    static constexpr cv::RotateFlags kTurn[] = {cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180,
+                                                cv::ROTATE_90_COUNTERCLOCKWISE};
+    const int turns = uprightTurns & 3;
+    cv::Mat upright = work;
+    if (turns)
+        cv::rotate(work, upright, kTurn[turns - 1]);
+    std::vector<cv::Rect> found = Detect(c, upright);
+    for (cv::Rect &r : found)
+        r = Unturned(r, turns, work.cols, work.rows);
 
     const double sx = double(fullWidth) / work.cols;
     const double sy = double(fullHeight) / work.rows;

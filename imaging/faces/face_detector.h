@@ -18,12 +18,13 @@ QImage FaceSearchPicture(const QImage &small);
 QSize FaceSearchSize(int width, int height);
 
 // Finds faces, frontal and in profile, in a small picture of a photo (a
-// thumbnail-sized decode, or its FaceSearchPicture). Faces below a tenth of
-// the short side are left out. The boxes come back in the photo's own
-// pixels (fullWidth x fullHeight), largest first. Loads the cascades of the
-// system's OpenCV data once per thread; none when they are missing. Any
-// thread; touches nothing shared.
-QList<TRect> FindFaces(const QImage &small, int fullWidth, int fullHeight);
+// thumbnail-sized decode, or its FaceSearchPicture), searched as it stands
+// upright after uprightTurns quarter turns clockwise (its EXIF orientation).
+// Faces below a tenth of the short side are left out. The boxes come back
+// in the photo's own stored pixels (fullWidth x fullHeight), largest first.
+// Loads the cascades of the system's OpenCV data once per thread; none when
+// they are missing. Any thread; touches nothing shared.
+QList<TRect> FindFaces(const QImage &small, int fullWidth, int fullHeight, int uprightTurns = 0);
 
 // Whether the cascades could be loaded on this machine.
 bool FaceDetectionAvailable();

@@ -3,6 +3,7 @@
 // the crop that goes with it, still holds every face.
 
 #include "imaging/faces/face_detector.h"
+#include "imaging/image.h"
 #include "order/order_file.h"
 #include "order/upload_names.h"
 #include "order/zelvio_doc.h"
@@ -14,6 +15,9 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTransform>
+
+#include <exiv2/exiv2.hpp>
 
 #include <gtest/gtest.h>
 
@@ -36,8 +40,9 @@ constexpr int kScale = 10;
 
 struct Scene {
     const char *name;
-    QSize canvas;
-    QList<QPoint> faces; // top left of each face
+    QSize canvas;        // as the customer sees it
+    QList<QPoint> faces; // top left of each face there
+    bool storedTurned = false; // stored a quarter turn to the left, tagged to be turned back
 };
 
 // 10x15 and 13x18 as the sample laboratory has them.
@@ -73,7 +78,7 @@ protected:
             Doc().priceList().Add(_format{1, QStringLiteral("f"), QStringLiteral("f"), f.width, f.height});
     }
 
-    // Writes the scene's photo; where its faces were put.
+    // Writes the scene's photo; where its faces were put, in its stored pixels.
     QList<TRect> Compose(const Scene &scene, const QString &path)
     {
         const QImage face = QImage(QString::fromLatin1(kSample)).copy(kPatch);
@@ -91,7 +96,18 @@ protected:
             boxes.append(TRect{at.x(), at.y(), at.x() + kFaceSide * kScale, at.y() + kFaceSide * kScale});
         }
         painter.end();
-        EXPECT_TRUE(test::WriteJpeg(path, canvas, 92));
+        if (!scene.storedTurned) {
+            EXPECT_TRUE(test::WriteJpeg(path, canvas, 92));
+            return boxes;
+        }
+        // As a camera held upright on its side stores it.
+        EXPECT_TRUE(test::WriteJpeg(path, canvas.transformed(QTransform().rotate(-90)), 92));
+        auto image = Exiv2::ImageFactory::open(path.toStdString());
+        image->readMetadata();
+        image->exifData()["Exif.Image.Orientation"] = uint16_t(6);
+        image->writeMetadata();
+        for (TRect &b : boxes)
+            b = TRect{b.top, canvas.width() - b.right, b.bottom, canvas.width() - b.left};
         return boxes;
     }
 
@@ -140,7 +156,7 @@ TEST_P(FaceCropTest, EveryFaceIsWholeInThePrintWhereTheCentredCropCutsOne)
     Doc().SetFaceAwareCrop(true);
     Doc().SettleFaces();
     ASSERT_TRUE(photo.Edits && photo.Edits->Faces);
-    const QList<TRect> faces = *photo.Edits->Faces;
+    const QList<TRect> faces = photo.Edits->Faces->Boxes;
     ASSERT_EQ(faces.size(), scene.faces.size()) << "the detector sees the composed photo's faces";
     // The cascade's box of a face steps in size with its pyramid: centred
     // on the face and about its size is where it was put.
@@ -170,18 +186,24 @@ TEST_P(FaceCropTest, EveryFaceIsWholeInThePrintWhereTheCentredCropCutsOne)
         for (const TRect &face : faces)
             EXPECT_TRUE(Holds(slid, face));
 
-        const auto [print, sent] = Print(photo, f, QStringLiteral("print%1.jpg").arg(f));
+        const QString printName = QStringLiteral("print%1.jpg").arg(f);
+        const auto [print, sent] = Print(photo, f, printName);
         ASSERT_TRUE(sent) << "a slid crop goes with the order";
         ASSERT_FALSE(print.isNull());
+        // The laboratory turns the print as its tag says, as the customer sees it.
+        const std::unique_ptr<TImage> printed = TImage::FromFile(m_dir.filePath(printName));
+        ASSERT_TRUE(printed);
+        const int turns = printed->UprightTurns();
+        EXPECT_EQ(turns, scene.storedTurned ? 1 : 0);
         // The crop sent follows the print file's reduction, as a customer's does.
-        const double factor = double(print.width()) / scene.canvas.width();
+        const double factor = double(print.width()) / photo.Width;
         EXPECT_NEAR(sent->left, slid.left * factor, 1);
         EXPECT_NEAR(sent->top, slid.top * factor, 1);
 
         // What the laboratory prints, the print file cut to the crop: the
         // detector finds every face there again.
         const QImage cut = print.copy(QRect(sent->left, sent->top, sent->right - sent->left, sent->bottom - sent->top));
-        const QList<TRect> again = FindFaces(cut, cut.width(), cut.height());
+        const QList<TRect> again = FindFaces(cut, cut.width(), cut.height(), turns);
         for (const TRect &face : faces) {
             const QRect expected = Inside(Scaled(slid, factor), Scaled(face, factor));
             EXPECT_TRUE(std::any_of(again.begin(), again.end(), [&](const TRect &r) {
@@ -198,7 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Scene{"landscape_three_faces", QSize(4000, 2250),
                             {QPoint(100, 500), QPoint(1450, 1300), QPoint(2800, 600)}},
                       Scene{"portrait_three_faces", QSize(2250, 4000),
-                            {QPoint(200, 3400), QPoint(900, 2100), QPoint(1600, 1000)}}),
+                            {QPoint(200, 3400), QPoint(900, 2100), QPoint(1600, 1000)}},
+                      Scene{"portrait_one_face_at_the_bottom_stored_turned", QSize(2250, 4000), {QPoint(900, 3560)},
+                            true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class FaceCropRulesTest : public FaceCropTest {};

@@ -247,9 +247,10 @@ TEST_F(ThumbLoaderTest, NothingOfAResetOrStoppedCollectionIsApplied)
 }
 
 // A photo whose faces the finder waits for is decoded once: the loader
-// hands its small decode over when it is large enough to search, and the
-// finder decodes the file itself only when it is not. A photo never asked
-// for (a folder merely browsed) costs the finder nothing.
+// hands its small decode over, made large enough to search where the
+// eighth would not be, and the finder decodes the file itself only when
+// no loader comes. A photo never asked for (a folder merely browsed) costs
+// the finder nothing.
 TEST_F(ThumbLoaderTest, HandsItsDecodeToTheFaceFinderOnlyForPhotosItWaitsFor)
 {
     struct Case {
@@ -260,7 +261,7 @@ TEST_F(ThumbLoaderTest, HandsItsDecodeToTheFaceFinderOnlyForPhotosItWaitsFor)
     };
     const Case cases[] = {
         {"asked for, its eighth holds the search size", true, QSize(2400, 2400), 0},
-        {"asked for, its eighth too small to search", true, QSize(1600, 1200), 1},
+        {"asked for, its eighth too small to search: a quarter decoded", true, QSize(1600, 1200), 0},
         {"never asked for", false, QSize(2400, 2400), 0},
     };
     for (const Case &c : cases) {

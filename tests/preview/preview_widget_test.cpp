@@ -351,7 +351,7 @@ TEST_F(PreviewTest, DefaultCropHoldsTheFacesItIsGiven)
 {
     TThumbData item(m_path);
     item.SetQuantity(2, 1);
-    item.GetEdits()->Faces = std::make_shared<const QList<TRect>>(QList<TRect>{{250, 10, 290, 50}});
+    item.GetEdits()->Faces = std::make_shared<const TFaces>(TFaces{{{250, 10, 290, 50}}, 0});
     m_preview.SetPhoto(&item, true);
     m_preview.HandleCommand(kCmdCrop);
     EXPECT_EQ(m_preview.GetCropRect(), (TRect{0, 0, 600, 300})) << "slid up to the face";

@@ -54,6 +54,7 @@ struct SlideCase {
     TRect crop;
     QList<TRect> faces;
     TRect expected;
+    int uprightTurns = 0;
 };
 
 class SlideTest : public ::testing::TestWithParam<SlideCase> {};
@@ -62,7 +63,7 @@ class SlideTest : public ::testing::TestWithParam<SlideCase> {};
 TEST_P(SlideTest, HoldsTheFacesWithTheirMargin)
 {
     const SlideCase &c = GetParam();
-    EXPECT_EQ(SlideCropToFaces(c.crop, 4000, 3000, c.faces), c.expected);
+    EXPECT_EQ(SlideCropToFaces(c.crop, 4000, 3000, c.faces, c.uprightTurns), c.expected);
 }
 
 constexpr TRect kTall{1000, 0, 3000, 3000};
@@ -81,6 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
         SlideCase{"margin_above_the_head", kWide, {{1800, 400, 2200, 800}}, {0, 200, 4000, 2200}},
         SlideCase{"margin_below_the_chin", kWide, {{1800, 2200, 2200, 2600}}, {0, 700, 4000, 2700}},
         SlideCase{"margin_clipped_at_the_top", kWide, {{1800, 100, 2200, 500}}, {0, 0, 4000, 2000}},
+        // A photo stored turned: the margin above goes to the stored side
+        // that is the top once upright (200 there, 100 opposite).
+        SlideCase{"turned_once_margin_on_the_left", kTall, {{300, 1000, 700, 1400}}, {100, 0, 2100, 3000}, 1},
+        SlideCase{"turned_twice_margin_below", kWide, {{1800, 2200, 2200, 2600}}, {0, 800, 4000, 2800}, 2},
+        SlideCase{"turned_thrice_margin_on_the_right", kTall, {{3500, 200, 3900, 600}}, {2000, 0, 4000, 3000}, 3},
         SlideCase{"all_three_held", kTall,
                   {{200, 1000, 500, 1300}, {900, 1000, 1200, 1300}, {1700, 1000, 2000, 1300}},
                   {200, 0, 2200, 3000}},
