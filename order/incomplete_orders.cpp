@@ -69,6 +69,17 @@ void ClearOrderOpening(const QString& workingFolder)
         QFile::remove(OpeningPath(workingFolder));
 }
 
+bool OrderOpeningInFlight(const QString& workingFolder)
+{
+    return !workingFolder.isEmpty() && QFileInfo::exists(OpeningPath(workingFolder));
+}
+
+bool OrderKnownLocally(const QString& workingFolder, int number)
+{
+    return QFileInfo::exists(MarkerPath(workingFolder, number)) ||
+           QFileInfo::exists(workingFolder + QLatin1Char('/') + QString::number(number) + QStringLiteral(".xml"));
+}
+
 void WithdrawOrdersOpenedByACrash(TZelvioDoc& doc)
 {
     if (doc.Login().isEmpty() || doc.WorkingFolder().isEmpty())

@@ -35,6 +35,9 @@ QList<int> IncompleteOrders(const QString& workingFolder, const QString& login);
 // that died before its number arrived can be told from the others later.
 void NoteOrderOpening(const QString& workingFolder, const QString& login, const QSet<int>& openBefore);
 void ClearOrderOpening(const QString& workingFolder);
+bool OrderOpeningInFlight(const QString& workingFolder);
+// The order has a sent-order file or an incomplete marker here.
+bool OrderKnownLocally(const QString& workingFolder, int number);
 // Start of work: the orders of the logged-in account opened by such a run
 // (open on the server, not listed before, without a local copy) are
 // withdrawn, so none stays open forever. The note stays when the server

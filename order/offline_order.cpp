@@ -101,6 +101,12 @@ QByteArray OfflineOrderText(const TOfflineOrder& o)
         lines.append(l);
     }
     QJsonObject root{{"order", header}, {"promo", o.promoCode}, {"lab", o.priceListLab}, {"lines", lines}};
+    if (o.openBefore) {
+        QJsonArray before;
+        for (const int n : *o.openBefore)
+            before.append(n);
+        root.insert("openBefore", before);
+    }
     if (o.newClient)
         root.insert("newClient", ClientObject(*o.newClient));
     return QJsonDocument(root).toJson();
@@ -128,6 +134,11 @@ std::optional<TOfflineOrder> ParseOfflineOrder(const QByteArray& text)
     o.order.sendfacture = h.value("sendfacture").toBool();
     o.promoCode = root.value("promo").toString();
     o.priceListLab = root.value("lab").toString();
+    if (root.contains("openBefore")) {
+        o.openBefore.emplace();
+        for (const QJsonValue& n : root.value("openBefore").toArray())
+            o.openBefore->insert(n.toInt());
+    }
     for (const QJsonValue& value : root.value("lines").toArray()) {
         const QJsonObject l = value.toObject();
         TOfflineOrder::Line line{l.value("name").toString(), l.value("format").toString(), l.value("quantity").toInt(),
@@ -180,7 +191,7 @@ bool ServerAnswers()
 }
 
 OfflineOpen OpenOfflineOrder(TServerConnector& connector, TOfflineOrder& o, const TPriceList& prices,
-                             const QString& workingFolder)
+                             const QString& workingFolder, const std::function<void()>& save)
 {
     const auto failed = [&](OfflineOpen refused) {
         return connector.LastCommand().http.transported ? refused : OfflineOpen::NoServer;
@@ -210,12 +221,31 @@ OfflineOpen OpenOfflineOrder(TServerConnector& connector, TOfflineOrder& o, cons
             return OfflineOpen::FormatGone;
         lines.append({line.name, format, line.quantity, line.info});
     }
+    if (o.openBefore) {
+        // An earlier try's order: open now, unknown before that try, and
+        // with no trace here. The window's own opening in flight (its note)
+        // may be such an order too: then this waits for the next try.
+        if (OrderOpeningInFlight(workingFolder))
+            return OfflineOpen::NoServer;
+        const std::optional<QSet<int>> now = OpenOrdersOnServer(connector, o.order.clientId);
+        if (!now)
+            return failed(OfflineOpen::Refused);
+        for (const int order : *now)
+            if (!o.openBefore->contains(order) && !OrderKnownLocally(workingFolder, order) &&
+                !connector.CancelNewOrder(o.order.login, o.order.password, order))
+                return failed(OfflineOpen::Refused);
+    }
     // The note of an opening in flight is the window's: this runs beside it
-    // on the queue's thread and must not take it over.
+    // on the queue's thread and keeps its own in the order's record.
+    o.openBefore = OpenOrdersOnServer(connector, o.order.clientId);
+    if (!o.openBefore)
+        return failed(OfflineOpen::Refused);
+    save();
     o.order.order_id = 0;
     if (!connector.BeginNewOrder(o.order, lines, o.promoCode, prices))
         return failed(OfflineOpen::Refused);
     MarkOrderIncomplete(workingFolder, o.order.order_id, o.order.login);
+    o.openBefore.reset();
     return OfflineOpen::Opened;
 }
 

@@ -11,8 +11,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace zv {
@@ -36,6 +38,10 @@ struct TOfflineOrder {
     QString promoCode;
     QString priceListLab; // the pickup point the price list was asked for ("" none)
     QList<Line> lines;
+    // The account's open orders before a try to open this one; kept until
+    // the try's number is written down, so that an order such a try opened
+    // before a kill or a lost reply can be told from the others.
+    std::optional<QSet<int>> openBefore;
 };
 
 // The lines of an order by format name, for prices.
@@ -58,8 +64,10 @@ enum class OfflineOpen { Opened, NoServer, LoginRefused, FormatGone, Refused };
 
 // Makes or checks the account, then opens the order with prices (whose
 // amount the caller settled): order.order_id holds its number, and the
-// order is marked incomplete in workingFolder like any opened order.
+// order is marked incomplete in workingFolder like any opened order. An
+// order an earlier try opened without its number reaching us is withdrawn
+// first. save writes the order down; it runs before the order is opened.
 OfflineOpen OpenOfflineOrder(TServerConnector& connector, TOfflineOrder& order, const TPriceList& prices,
-                             const QString& workingFolder);
+                             const QString& workingFolder, const std::function<void()>& save);
 
 } // namespace zv

@@ -690,7 +690,8 @@ TSendQueue::OfflineEnd TSendQueue::OpenOffline(const std::shared_ptr<Entry>& ent
                     made.order.price = *amount;
                     SaveOffline(*entry);
                 }
-                const OfflineOpen opened = OpenOfflineOrder(connector, made, prices, m_folder);
+                const OfflineOpen opened =
+                    OpenOfflineOrder(connector, made, prices, m_folder, [&] { SaveOffline(*entry); });
                 // The account may be made now, whatever came next.
                 SaveOffline(*entry);
                 if (opened == OfflineOpen::Opened) {

@@ -6,6 +6,8 @@
 #include "base/event_pump.h"
 #include "base/settings.h"
 #include "net/kept_replies.h"
+#include "order/incomplete_orders.h"
+#include "order/offline_order.h"
 #include "order/send_queue.h"
 #include "tests/order/dispatch_support.h"
 
@@ -207,6 +209,61 @@ INSTANTIATE_TEST_SUITE_P(Cases, OfflineSession,
                                          OfflineCase{"PriceRaisedAccepted", false, true, true, true},
                                          OfflineCase{"PriceRaisedRefused", true, false, true, false}),
                          [](const testing::TestParamInfo<OfflineCase>& info) { return info.param.name; });
+
+// A try that died after the server opened its order, before the number was
+// written down, left that order open: the next try withdraws it before it
+// opens the order again, but not one known here, and not while the window
+// opens an order of its own.
+TEST_F(OrderSession, OfflineOrderWithdrawsWhatAnEarlierTryOpened)
+{
+    StartServer({{"SELECT_LAB_ON_START", "0"}});
+    const auto connector = Seams().makeConnector();
+    _ClientInfo client;
+    ASSERT_TRUE(connector->GetClientInfo("demo", "demo", client));
+    TPriceList prices;
+    QString promo;
+    ASSERT_TRUE(connector->GetPrices("demo", "demo", promo, prices, QString()));
+    ASSERT_GT(prices.GetSize(), 0);
+
+    TOfflineOrder made;
+    made.order.login = "demo";
+    made.order.password = "demo";
+    made.order.price = 10;
+    made.lines = {{"x.jpg", prices.GetAt(0).name, 1, std::nullopt}};
+    made.openBefore = OpenOrdersOnServer(*connector, int(client.id));
+    ASSERT_TRUE(made.openBefore);
+    const auto open = [&] {
+        _OrderInfo order = made.order;
+        order.clientId = int(client.id);
+        EXPECT_TRUE(connector->BeginNewOrder(order, {{"g.jpg", 0, 1, std::nullopt}}, QString(), prices));
+        return order.order_id;
+    };
+    const int ghost = open();
+    const int known = open();
+    MarkOrderIncomplete(Path("work"), known, "demo");
+    const auto status = [&](int order) {
+        return QSettings(Path(QStringLiteral("store/orders/%1/order.ini").arg(order)), QSettings::IniFormat)
+            .value("order/status")
+            .toString();
+    };
+
+    int saved = 0;
+    NoteOrderOpening(Path("work"), "demo", {});
+    EXPECT_EQ(OpenOfflineOrder(*connector, made, prices, Path("work"), [&] { ++saved; }), OfflineOpen::NoServer);
+    EXPECT_NE(status(ghost), "cancelled");
+    ClearOrderOpening(Path("work"));
+
+    ASSERT_EQ(OpenOfflineOrder(*connector, made, prices, Path("work"), [&] { ++saved; }), OfflineOpen::Opened);
+    EXPECT_EQ(saved, 1) << "written down before it was opened";
+    EXPECT_GT(made.order.order_id, known);
+    EXPECT_FALSE(made.openBefore);
+    EXPECT_EQ(status(ghost), "cancelled");
+    EXPECT_NE(status(known), "cancelled");
+    EXPECT_NE(status(made.order.order_id), "cancelled");
+    // The note survives its record: a kill after it was written keeps it.
+    made.openBefore = QSet<int>{1, 7};
+    EXPECT_EQ(ParseOfflineOrder(OfflineOrderText(made))->openBefore, made.openBefore);
+}
 
 // Nothing kept from before: the start says so and goes on without prices.
 TEST_F(OrderSession, FirstStartWithoutTheServerSaysNothingIsKept)
