@@ -246,8 +246,13 @@ QStringList ListPictureFiles(const QString &folder, const QStringList &extension
             continue;
         const QString path = ReachablePath(folderBytes, name, standIns);
         // Regular files and links to them only: opening a FIFO or a device
-        // blocks or reads forever, and a dangling link is no picture.
-        if (!path.isEmpty() && QFileInfo(path).isFile())
+        // blocks or reads forever, and a dangling link is no picture. The
+        // listing's own type spares a look at each file (most of the time of
+        // a big folder); only links and file systems that give no type are
+        // looked at.
+        const bool regular = entry->d_type == DT_REG ||
+                             ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && QFileInfo(path).isFile());
+        if (!path.isEmpty() && regular)
             files.append(path);
     }
     ::closedir(dir);
