@@ -55,8 +55,9 @@ std::int32_t InitializeApp(CAppHost* app, QString* newLibraryPath, const QString
     // and a notice on the screen, instead of stalling every command.
     const ServerReachability server = ProbeServer();
     if (!server.reachable) {
+        // The document tells the customer, once it knows whether an order
+        // can be made on the laboratory's data kept from before.
         qWarning().noquote() << "start-up: the server" << server.address << "does not answer";
-        ShowMessage(ServerUnreachableText(server.address), MsgIcon::Warning);
     } else if (RunStartupUpdateChecks(*newLibraryPath)) {
         return -1; // the launcher installs the new library and calls again
     }

@@ -44,7 +44,7 @@ bool TZelvioDocTemplate::OpenNewDocument()
     // With the laboratory's data kept from before, the customer orders on
     // them, and the send queue asks the server again until it answers.
     const QString address = ServerBaseAddress();
-    m_doc->SetStartOffline(!LastServerProbe().reachable);
+    m_doc->SetStartOffline(!LastServerProbe().reachable, LastServerProbe().address);
     if (!LastServerProbe().reachable)
         SetServerBaseAddressForTesting(QString());
     bool opened = false;

@@ -20,6 +20,7 @@ namespace zv {
 namespace {
 
 constexpr int kNoKeptData = 32909;  // no server at start and nothing kept from before
+constexpr int kOfflineStart = 32914; // no server at start, ordering on what was kept
 constexpr int kOfflineMark = 32910; // "bez połączenia, ceny z %s"
 
 // The commands tell a null text ("not given") from an empty one, and the
@@ -78,8 +79,11 @@ bool TZelvioDoc::OnNewDocument()
     SetKeptReplies(m_keptReplies.get());
     // Without the server the start asks it nothing: the kept replies answer.
     m_keptReplies->SetOffline(m_startOffline);
-    if (m_startOffline && m_keptReplies->Empty())
-        ShowMessage(LoadString(kNoKeptData), MsgIcon::Warning);
+    if (m_startOffline)
+        ShowMessage(m_keptReplies->Empty()
+                        ? LoadString(kNoKeptData, {m_serverAddress})
+                        : LoadString(kOfflineStart, {m_serverAddress, KeptDateText(m_keptReplies->PricesDate())}),
+                    MsgIcon::Warning);
 
     TServerConnector connector;
 

@@ -56,7 +56,13 @@ public:
     // on the laboratory's data kept from the last time (no advertisement,
     // the login taken as given, to be checked when the order goes out), or,
     // with nothing kept, says so and goes on without a price list.
-    void SetStartOffline(bool offline) { m_startOffline = offline; }
+    // The start found the server at serverAddress silent: the customer is
+    // told, and orders on the laboratory's data kept from before, if any.
+    void SetStartOffline(bool offline, const QString& serverAddress)
+    {
+        m_startOffline = offline;
+        m_serverAddress = serverAddress;
+    }
     // Working on the kept data: orders wait in the send queue until the
     // server answers. Ends when the queue finds the server.
     bool Offline() const;
@@ -247,6 +253,7 @@ private:
     std::unique_ptr<Settings> m_ownSettings;
     QString m_documentsFolder;
     bool m_startOffline = false;
+    QString m_serverAddress; // the one that did not answer at start
     // The laboratory's data as last heard, in the working folder.
     std::unique_ptr<TKeptReplies> m_keptReplies;
     // Last: its worker stops first.

@@ -39,7 +39,7 @@ protected:
         auto doc = std::make_unique<TZelvioDoc>();
         doc->SetSettings(&m_settings);
         doc->SetDocumentsFolder(Path("docs"));
-        doc->SetStartOffline(offline);
+        doc->SetStartOffline(offline, m_server.BaseAddress());
         EXPECT_TRUE(doc->OnNewDocument());
         return doc;
     }
@@ -87,6 +87,11 @@ TEST_P(OfflineSession, OrderMadeOfflineGoesOutWhenTheServerAnswers)
     m_doc = Start(true);
     ASSERT_TRUE(m_doc->Offline());
     EXPECT_EQ(m_doc->OfflineText(), "bez połączenia, ceny z " + QDate::currentDate().toString("dd.MM.yyyy"));
+    // Told once, with the server that did not answer, that ordering goes on.
+    EXPECT_TRUE(m_messages.texts().join("\n").contains(m_server.BaseAddress() + "\nSprawdź połączenie z Internetem. "
+                                                        "Zamówienie można przygotować według cennika z " +
+                                                        QDate::currentDate().toString("dd.MM.yyyy")))
+        << m_messages.texts().join("\n").toStdString();
     ASSERT_GE(m_doc->priceList().GetSize(), 2);
     if (c.newUser) {
         m_wizard.newLogin = "nowak_offline";
@@ -274,7 +279,7 @@ TEST_F(OrderSession, FirstStartWithoutTheServerSaysNothingIsKept)
     TZelvioDoc doc;
     doc.SetSettings(&settings);
     doc.SetDocumentsFolder(Path("docs"));
-    doc.SetStartOffline(true);
+    doc.SetStartOffline(true, m_server.BaseAddress());
     ASSERT_TRUE(doc.OnNewDocument());
     EXPECT_FALSE(doc.Offline());
     EXPECT_EQ(doc.priceList().GetSize(), 0);
