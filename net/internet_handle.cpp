@@ -7,10 +7,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <utility>
 
@@ -29,15 +31,61 @@ void GlobalInit()
 
 thread_local ITransferWait* t_transferWait = nullptr;
 
-// Runs a prepared transfer. With a waiter installed for this thread the
-// transfer runs in slices of at most kWaitSliceMs, the waiter being told
-// between them; otherwise in one blocking call.
+// Transfers with a waiter run in slices of at most this, the waiter being
+// told between them.
+constexpr int kWaitSliceMs = 30;
+
+// Tells a waiter how long its transfers have run and how long no byte has
+// moved either way.
+class WaiterClock {
+public:
+    explicit WaiterClock(ITransferWait& wait) : m_wait(wait) {}
+
+    // bytes: all the transfers have moved so far. False when the waiter
+    // gives them up.
+    bool Tick(curl_off_t bytes)
+    {
+        const Clock::time_point now = Clock::now();
+        if (bytes != m_lastBytes) {
+            m_lastBytes = bytes;
+            m_lastMove = now;
+        }
+        // A fast transfer goes round many times a slice; the waiter is told
+        // once a slice.
+        if (now - m_lastTold < std::chrono::milliseconds(kWaitSliceMs))
+            return true;
+        m_lastTold = now;
+        TransferWaitState state;
+        state.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_start);
+        state.quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_lastMove);
+        return m_wait.Waiting(state);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    ITransferWait& m_wait;
+    const Clock::time_point m_start = Clock::now();
+    Clock::time_point m_lastMove = m_start;
+    Clock::time_point m_lastTold = m_start;
+    curl_off_t m_lastBytes = -1;
+};
+
+curl_off_t BytesMoved(CURL* easy)
+{
+    curl_off_t down = 0;
+    curl_off_t up = 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
+    return down + up;
+}
+
 std::atomic<quint64> g_transfersStarted{0};
 
+// Runs a prepared transfer: with a waiter installed for this thread in
+// slices, otherwise in one blocking call.
 CURLcode Perform(CURL* easy)
 {
     g_transfersStarted.fetch_add(1, std::memory_order_relaxed);
-    constexpr int kWaitSliceMs = 30;
     ITransferWait* wait = t_transferWait;
     if (!wait)
         return curl_easy_perform(easy);
@@ -49,12 +97,7 @@ CURLcode Perform(CURL* easy)
     if (curl_multi_add_handle(multi, easy) != CURLM_OK)
         return CURLE_FAILED_INIT;
 
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    Clock::time_point lastMove = start;
-    Clock::time_point lastTold = start;
-    const std::chrono::milliseconds slice(kWaitSliceMs);
-    curl_off_t lastBytes = 0;
+    WaiterClock clock(*wait);
     CURLcode result = CURLE_OK;
     for (;;) {
         int running = 0;
@@ -69,26 +112,9 @@ CURLcode Perform(CURL* easy)
                     result = message->data.result;
             break;
         }
-        curl_off_t down = 0;
-        curl_off_t up = 0;
-        curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
-        curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
-        const Clock::time_point now = Clock::now();
-        if (down + up != lastBytes) {
-            lastBytes = down + up;
-            lastMove = now;
-        }
-        // A fast transfer goes round many times a slice; the waiter is told
-        // once a slice.
-        if (now - lastTold >= slice) {
-            lastTold = now;
-            TransferWaitState state;
-            state.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
-            state.quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastMove);
-            if (!wait->Waiting(state)) {
-                result = CURLE_OPERATION_TIMEDOUT;
-                break;
-            }
+        if (!clock.Tick(BytesMoved(easy))) {
+            result = CURLE_OPERATION_TIMEDOUT;
+            break;
         }
         if (curl_multi_poll(multi, nullptr, 0, kWaitSliceMs, nullptr) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
@@ -251,14 +277,10 @@ private:
 
 void TransferGroup::Drive(const std::function<bool()>& enough)
 {
-    constexpr int kWaitSliceMs = 30;
     ITransferWait* wait = t_transferWait;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    Clock::time_point lastMove = start;
-    Clock::time_point lastTold = start;
-    const std::chrono::milliseconds slice(kWaitSliceMs);
-    curl_off_t lastBytes = -1;
+    std::optional<WaiterClock> clock;
+    if (wait)
+        clock.emplace(*wait);
     while (!m_running.empty()) {
         int running = 0;
         const CURLMcode code = curl_multi_perform(m_multi, &running);
@@ -269,34 +291,17 @@ void TransferGroup::Drive(const std::function<bool()>& enough)
         }
         if (enough() || m_running.empty())
             break;
-        if (wait) {
+        if (clock) {
             curl_off_t bytes = 0;
-            for (const auto& [easy, file] : m_running) {
-                curl_off_t down = 0;
-                curl_off_t up = 0;
-                curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
-                curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
-                bytes += down + up;
+            for (const auto& [easy, file] : m_running)
+                bytes += BytesMoved(easy);
+            if (!clock->Tick(bytes)) {
+                EndAll(CURLE_OPERATION_TIMEDOUT);
+                break;
             }
-            const Clock::time_point now = Clock::now();
-            if (bytes != lastBytes) {
-                lastBytes = bytes;
-                lastMove = now;
-            }
-            // A fast transfer goes round many times a slice; the waiter is
-            // told once a slice.
-            if (now - lastTold >= slice) {
-                lastTold = now;
-                TransferWaitState state;
-                state.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start);
-                state.quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastMove);
-                if (!wait->Waiting(state)) {
-                    EndAll(CURLE_OPERATION_TIMEDOUT);
-                    break;
-                }
-                if (enough())
-                    break;
-            }
+            // The waiter may have run what the caller waits for.
+            if (enough())
+                break;
         }
         if (curl_multi_poll(m_multi, nullptr, 0, wait ? kWaitSliceMs : 1000, nullptr) != CURLM_OK) {
             EndAll(CURLE_FAILED_INIT);
