@@ -12,6 +12,7 @@
 #include "net/server_address.h"
 #include "order/dispatch.h"
 #include "order/sending_progress.h"
+#include "tests/dialogs/child_widget.h"
 #include "tests/net/labserver_process.h"
 #include "tests/support/recording_message_box.h"
 
@@ -75,14 +76,6 @@ protected:
     test::LabServerProcess m_server;
     test::RecordingMessageBox m_messages;
 };
-
-template <typename T>
-T* Child(QWidget* parent, const char* name)
-{
-    T* child = parent->findChild<T*>(QLatin1String(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
 
 TEST_F(AccountDialogsTest, EscapeGoesOnAsNewUserAndKeepsWhatWasTyped)
 {

@@ -7,6 +7,7 @@
 
 #include "base/string_table.h"
 #include "order/order_file.h"
+#include "tests/dialogs/child_widget.h"
 #include "tests/support/recording_message_box.h"
 
 #include <QDir>
@@ -20,14 +21,6 @@
 
 namespace zv {
 namespace {
-
-template <typename T>
-T* Child(QWidget* parent, const char* name)
-{
-    T* widget = parent->findChild<T*>(QLatin1String(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
 
 TEST(SendingOrderDlgTest, BackgroundButtonWorksOnceTheOrderIsQueued)
 {

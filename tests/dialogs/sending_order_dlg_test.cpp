@@ -4,6 +4,7 @@
 #include "dialogs/sending_order_dlg.h"
 
 #include "base/string_table.h"
+#include "tests/dialogs/child_widget.h"
 #include "tests/support/recording_message_box.h"
 
 #include <QDialog>
@@ -19,14 +20,6 @@
 
 namespace zv {
 namespace {
-
-template <typename T>
-T* Child(QWidget* parent, const char* name)
-{
-    T* widget = parent->findChild<T*>(QLatin1String(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
 
 TEST(SendingOrderDlgTest, ShowsFilesTimeAndBarAndHasNoCloseBox)
 {
