@@ -3,10 +3,13 @@
 // that is the sample photo itself (grass, crowd: the detector's costly
 // kind). Each is decoded as the grid's loader does, with and without handing
 // its small decode to face detection, and its faces are found on what was
-// handed, and by the finder's own decode. Prints the median processor
-// milliseconds of each step over the runs:
+// handed (also one window at a time, as on a processor without AVX2, which
+// is about what OpenCV's own detector takes), and by the finder's own
+// decode. Prints the median processor milliseconds of each step over the
+// runs:
 //   zv_bench_faces <folder> [runs]
 #include "imaging/faces/face_detector.h"
+#include "imaging/faces/lbp_cascade.h"
 #include "imaging/imaging_library.h"
 #include "photos/face_finder.h"
 #include "photos/thumb_render.h"
@@ -80,7 +83,7 @@ QString MakeSamplePhoto(const QString &folder)
 
 void Measure(const QString &name, const QString &path, int expected, int runs)
 {
-    std::vector<double> thumb, handing, detect, own;
+    std::vector<double> thumb, handing, detect, plain, own;
     qsizetype faces = 0, ownFaces = 0;
     for (int i = 0; i < runs; ++i) {
         TThumbSnapshot snapshot;
@@ -98,6 +101,12 @@ void Measure(const QString &name, const QString &path, int expected, int runs)
         faces = FindFaces(picture.FaceSearch, picture.Width, picture.Height, picture.UprightTurns).size();
         detect.push_back(CpuMs() - cpu);
 
+        LbpCascade::SetVectorised(false);
+        cpu = CpuMs();
+        FindFaces(picture.FaceSearch, picture.Width, picture.Height, picture.UprightTurns);
+        plain.push_back(CpuMs() - cpu);
+        LbpCascade::SetVectorised(true);
+
         cpu = CpuMs();
         ownFaces = DetectFacesInFile(path).Boxes.size();
         own.push_back(CpuMs() - cpu);
@@ -109,6 +118,8 @@ void Measure(const QString &name, const QString &path, int expected, int runs)
                 Median(handing) - t);
     std::printf("  face detection on what was handed          %6.1f  (%.2f x the thumbnail; %lld faces of %d)\n",
                 Median(detect), Median(detect) / t, (long long)faces, expected);
+    std::printf("  the same, one window at a time             %6.1f  (eight at once: %.2f x this)\n", Median(plain),
+                Median(detect) / Median(plain));
     std::printf("  the finder's own decode and detection      %6.1f  (%lld faces)\n", Median(own),
                 (long long)ownFaces);
 }

@@ -1,11 +1,12 @@
 #include "imaging/faces/face_detector.h"
 
+#include "imaging/faces/lbp_cascade.h"
+
 #include <QDebug>
 #include <QFileInfo>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
 
 #include <algorithm>
 
@@ -34,22 +35,24 @@ constexpr int kNeighbours = 2;
 constexpr int kWindow = 24;
 
 struct Cascades {
-    cv::CascadeClassifier frontal;
-    cv::CascadeClassifier profile;
+    LbpCascade frontal;
+    LbpCascade profile;
     bool loaded = false;
 };
 
-// CascadeClassifier keeps scratch state while detecting: one set a thread.
-Cascades &ThreadCascades()
+// Loaded once; a cascade keeps no state while detecting, so every thread
+// shares them.
+const Cascades &SharedCascades()
 {
-    thread_local Cascades cascades = [] {
+    static const Cascades cascades = [] {
         // In the caller's thread alone: the finder's low priority must hold
-        // for all of the work, and OpenCV's own pool would not have it.
+        // for all of the work (the reductions), and OpenCV's own pool would
+        // not have it.
         cv::setNumThreads(0);
         Cascades c;
         const std::string folder = FaceCascadeFolder().toStdString();
-        const bool frontal = c.frontal.load(folder + "/lbpcascades/lbpcascade_frontalface.xml");
-        const bool profile = c.profile.load(folder + "/lbpcascades/lbpcascade_profileface.xml");
+        const bool frontal = c.frontal.Load(folder + "/lbpcascades/lbpcascade_frontalface.xml");
+        const bool profile = c.profile.Load(folder + "/lbpcascades/lbpcascade_profileface.xml");
         c.loaded = frontal && profile;
         if (!c.loaded)
             qWarning("face detection off: no cascades in %s", qPrintable(FaceCascadeFolder()));
@@ -58,20 +61,20 @@ Cascades &ThreadCascades()
     return cascades;
 }
 
-// OpenCV's cascade moves its window by two pixels, but by one from twice
+// The cascade moves its window by two pixels, but by one from twice
 // the window's size up: four times the windows for those sizes. They are
 // searched on the picture halved instead (and so on), where two pixels
 // cover as much of a face as at the smaller sizes. The bands overlap a
 // little so a face on the border keeps its neighbouring hits in one band.
-void Search(cv::CascadeClassifier &cascade, const cv::Mat &picture, double step, int minSide,
+void Search(const LbpCascade &cascade, const cv::Mat &picture, double step, int minSide,
             std::vector<cv::Rect> &found)
 {
-    const cv::Size window = cascade.getOriginalWindowSize();
+    const cv::Size window = cascade.Window();
     // The last band, whose half would not hold the window, has no top.
     const bool last = picture.cols / 2 < window.width || picture.rows / 2 < window.height;
     const cv::Size top = last ? cv::Size() : cv::Size(int(window.width * 2.2), int(window.height * 2.2));
     std::vector<cv::Rect> hits;
-    cascade.detectMultiScale(picture, hits, step, kNeighbours, 0, cv::Size(minSide, minSide), top);
+    cascade.Detect(picture, step, kNeighbours, cv::Size(minSide, minSide), top, hits);
     found.insert(found.end(), hits.begin(), hits.end());
     if (last)
         return;
@@ -91,7 +94,7 @@ double Overlap(const cv::Rect &a, const cv::Rect &b)
 }
 
 // The faces of an upright grey picture, in its pixels, largest first.
-std::vector<cv::Rect> Detect(Cascades &c, const cv::Mat &work)
+std::vector<cv::Rect> Detect(const Cascades &c, const cv::Mat &work)
 {
     // No histogram equalisation: on a photo with a large even background
     // it costs more faces than it finds.
@@ -148,7 +151,7 @@ QString FaceCascadeFolder()
 
 bool FaceDetectionAvailable()
 {
-    return ThreadCascades().loaded;
+    return SharedCascades().loaded;
 }
 
 QSize FaceSearchSize(int width, int height)
@@ -177,7 +180,7 @@ QImage FaceSearchPicture(const QImage &small)
 QList<TRect> FindFaces(const QImage &small, int fullWidth, int fullHeight, int uprightTurns)
 {
     QList<TRect> faces;
-    Cascades &c = ThreadCascades();
+    const Cascades &c = SharedCascades();
     if (!c.loaded || small.isNull() || fullWidth <= 0 || fullHeight <= 0)
         return faces;
     const QImage grey = FaceSearchPicture(small);

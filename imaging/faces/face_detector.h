@@ -22,8 +22,8 @@ QSize FaceSearchSize(int width, int height);
 // upright after uprightTurns quarter turns clockwise (its EXIF orientation).
 // Faces below a tenth of the short side are left out. The boxes come back
 // in the photo's own stored pixels (fullWidth x fullHeight), largest first.
-// Loads the cascades of the system's OpenCV data once per thread; none when
-// they are missing. Any thread; touches nothing shared.
+// Loads the cascades of the system's OpenCV data once; none when they are
+// missing. Any thread, several at once.
 QList<TRect> FindFaces(const QImage &small, int fullWidth, int fullHeight, int uprightTurns = 0);
 
 // Whether the cascades could be loaded on this machine.
