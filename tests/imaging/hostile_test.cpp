@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -629,6 +630,65 @@ TEST_P(LargeTiff, ThumbnailIsReadReducedABandAtATime)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LargeTiff, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Tiles" : "Strips"; });
+
+// A TIFF tagged with a turn stands upright once, as a JPEG with that EXIF
+// tag does; one tagged mirrored shows as stored, as such a JPEG does. Read
+// in bands of a few rows, it is never scrambled.
+struct TiffTurn {
+    const char *name;
+    uint16_t orientation;
+    std::function<QImage(const QImage &)> store; // upright -> as the file holds it
+    bool turned = true; // false: shown as stored
+};
+
+void PrintTo(const TiffTurn &t, std::ostream *os) { *os << t.name; }
+
+class TurnedTiff : public ModuleTest, public ::testing::WithParamInterface<TiffTurn> {};
+
+TEST_P(TurnedTiff, StandsUprightOnce)
+{
+    QImage upright(48, 32, QImage::Format_RGB32);
+    for (int y = 0; y < upright.height(); ++y) {
+        for (int x = 0; x < upright.width(); ++x)
+            upright.setPixel(x, y, qRgb(x * 5, y * 7, 128));
+    }
+    const QImage stored = GetParam().store(upright).convertToFormat(QImage::Format_RGB888);
+    const QString path = Path(QStringLiteral("turned.tif"));
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    ASSERT_TRUE(tif);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(stored.width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(stored.height()));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, GetParam().orientation);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 8);
+    for (int y = 0; y < stored.height(); ++y)
+        ASSERT_GE(TIFFWriteScanline(tif, const_cast<uchar *>(stored.constScanLine(y)), uint32_t(y), 0), 0);
+    TIFFClose(tif);
+
+    TThumbData item(path);
+    item.LoadImage(true);
+    const QImage seen = item.DisplayImage().convertToFormat(QImage::Format_RGB32);
+    const QImage expected = GetParam().turned ? upright : stored.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(seen.size(), expected.size());
+    for (int y = 0; y < seen.height(); ++y) {
+        for (int x = 0; x < seen.width(); ++x)
+            ASSERT_EQ(seen.pixel(x, y), expected.pixel(x, y)) << "at " << x << ", " << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orientations, TurnedTiff,
+    ::testing::Values(
+        TiffTurn{"upright", 1, [](const QImage &u) { return u; }},
+        TiffTurn{"half_turn", 3, [](const QImage &u) { return u.transformed(QTransform().rotate(180)); }},
+        TiffTurn{"quarter_right", 6, [](const QImage &u) { return u.transformed(QTransform().rotate(-90)); }},
+        TiffTurn{"quarter_left", 8, [](const QImage &u) { return u.transformed(QTransform().rotate(90)); }},
+        TiffTurn{"rows_bottom_up", 4, [](const QImage &u) { return u; }, false},
+        TiffTurn{"mirrored", 2, [](const QImage &u) { return u; }, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FolderListing, TakesRegularFilesAndLinksToThemOnly)
 {
