@@ -38,4 +38,14 @@ QByteArray RememberCipher(QByteArrayView bytes)
     return Rc4(QByteArrayView(kRememberKey, sizeof(kRememberKey) - 1)).Process(bytes);
 }
 
+QByteArray HiddenText(const QString &text)
+{
+    return RememberCipher(text.toUtf8()).toHex();
+}
+
+QString ShownText(QByteArrayView hex)
+{
+    return QString::fromUtf8(RememberCipher(QByteArray::fromHex(hex.toByteArray())));
+}
+
 } // namespace zv

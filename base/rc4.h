@@ -33,4 +33,9 @@ inline constexpr char kRememberKey[] = "5A71C2E4-B8D6-4F19-A3C0-7E2D9B6F1C84";
 // given bytes (no terminator). Deciphering is the same call.
 QByteArray RememberCipher(QByteArrayView bytes);
 
+// A password kept in a file of our own: RememberCipher over its UTF-8, in
+// hex, and back.
+QByteArray HiddenText(const QString &text);
+QString ShownText(QByteArrayView hex);
+
 } // namespace zv

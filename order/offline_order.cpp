@@ -18,12 +18,12 @@ namespace {
 
 QString Hidden(const QString& text)
 {
-    return QString::fromLatin1(RememberCipher(text.toUtf8()).toHex());
+    return QString::fromLatin1(HiddenText(text));
 }
 
 QString Shown(const QJsonValue& value)
 {
-    return QString::fromUtf8(RememberCipher(QByteArray::fromHex(value.toString().toLatin1())));
+    return ShownText(value.toString().toLatin1());
 }
 
 int FormatIndex(const TPriceList& prices, const QString& name)

@@ -1,5 +1,6 @@
 #include "order/send_queue.h"
 
+#include "base/rc4.h"
 #include "net/internet_handle.h"
 #include "net/kept_replies.h"
 #include "net/server_connector.h"
@@ -32,6 +33,20 @@ constexpr auto kOfflineName = "order.json";
 constexpr auto kOrderFileName = "order.xml";
 // Progress reaches the windows at most this often.
 constexpr qint64 kChangedIntervalMs = 200;
+
+// The password line of files.txt is enciphered behind this; a line
+// without it is a password kept plain by an earlier version.
+constexpr QByteArrayView kHiddenMark = "rc4:";
+
+QByteArray HiddenPassword(const QString& password)
+{
+    return kHiddenMark.toByteArray() + HiddenText(password);
+}
+
+QString ShownPassword(const QByteArray& line)
+{
+    return line.startsWith(kHiddenMark) ? ShownText(line.mid(kHiddenMark.size())) : QString::fromUtf8(line);
+}
 
 // What the payment page needs of an order and its client, kept beside the
 // order's files so that an order finished after a restart still opens it.
@@ -424,7 +439,7 @@ int TSendQueue::Load()
             if (lines.size() < 2)
                 continue;
             entry->login = QString::fromUtf8(lines[0]);
-            entry->password = QString::fromUtf8(lines[1]);
+            entry->password = ShownPassword(lines[1]);
             QFile payment(m_folder + QStringLiteral("/Queue/") + entry->folder + QLatin1Char('/') +
                           QLatin1String(kPaymentName));
             if (payment.open(QIODevice::ReadOnly))
@@ -506,7 +521,7 @@ bool TSendQueue::AddEntry(const std::shared_ptr<Entry>& entry, const QList<TQueu
     if (!m_folder.isEmpty() && !QDir().mkpath(path))
         return false;
 
-    QByteArray manifest = login.toUtf8() + '\n' + password.toUtf8() + '\n';
+    QByteArray manifest = login.toUtf8() + '\n' + HiddenPassword(password) + '\n';
     for (const TQueuedFile& f : files) {
         Entry::File file{f.name, f.path, QFileInfo(f.path).size()};
         // A link keeps the prepared file as it is now, whatever happens to

@@ -183,6 +183,23 @@ TEST_F(SendQueueSession, RestartResumesBothOrdersInTheirOrder)
     EXPECT_EQ(queue.Order(second)->filesSent, 0) << "one order at a time";
     m_doc.reset(); // the program ends: the queue stays on disk
     EXPECT_EQ(TSendQueue::QueuedNumbers(Path("work")), (QList<int>{first, second}));
+    // The password is not kept readable; an order queued by an earlier
+    // version, which kept it plain, still goes.
+    const auto manifestLines = [&](int number) {
+        QFile manifest(Path("work") + "/Queue/" + QString::number(number) + "/files.txt");
+        return manifest.open(QIODevice::ReadOnly) ? manifest.readAll().split('\n') : QList<QByteArray>();
+    };
+    QList<QByteArray> lines = manifestLines(first);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], "demo");
+    EXPECT_NE(lines[1], "demo") << "a password kept readable on disk";
+    lines = manifestLines(second);
+    ASSERT_GE(lines.size(), 2);
+    lines[1] = "demo";
+    QFile older(Path("work") + "/Queue/" + QString::number(second) + "/files.txt");
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    older.write(lines.join('\n'));
+    older.close();
 
     TSendQueue again(Path("work"), TQueueSeams{Seams().makeConnector, {}});
     ASSERT_EQ(again.Load(), 2);
