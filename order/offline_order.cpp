@@ -5,6 +5,7 @@
 #include "net/server_address.h"
 #include "net/server_connector.h"
 #include "order/incomplete_orders.h"
+#include "order/order_charges.h"
 #include "records/price_list.h"
 
 #include <QJsonArray>
@@ -182,6 +183,14 @@ std::optional<float> OfflineAmount(const QList<TOfflineOrder::Line>& lines, cons
         amount += float(line.quantity) * prices.GetAt(format).GetUnitPrice(totals[format]);
     }
     return amount;
+}
+
+float OfflineCorrection(const TOfflineOrder& order, bool offered, double perPrint)
+{
+    int prints = 0;
+    for (const TOfflineOrder::Line& line : order.lines)
+        prints += line.quantity;
+    return TOrderCharges(0, prints, 0, float(perPrint), offered && order.order.correctcolors).CorrectionCharge();
 }
 
 bool ServerAnswers()

@@ -56,6 +56,10 @@ std::optional<TOfflineOrder> ParseOfflineOrder(const QByteArray& text);
 std::optional<float> OfflineAmount(const QList<TOfflineOrder::Line>& lines, const TPriceList& prices,
                                    double openPrice);
 
+// The colour-correction charge of an order at perPrint a print, as the
+// wizard charges it: none unless ticked and offered.
+float OfflineCorrection(const TOfflineOrder& order, bool offered, double perPrint);
+
 // The server answers at all (any HTTP reply).
 bool ServerAnswers();
 

@@ -681,15 +681,20 @@ TSendQueue::OfflineEnd TSendQueue::OpenOffline(const std::shared_ptr<Entry>& ent
                 const std::optional<float> amount = OfflineAmount(made.lines, prices, openPrice);
                 if (!amount)
                     return hold(QStringLiteral("formatu nie ma już w cenniku"));
-                if (std::abs(double(*amount) - double(made.order.price)) >= 0.005) {
-                    const double before = made.order.price;
+                // What the customer pays: the prints and the colour correction.
+                const float correction =
+                    OfflineCorrection(made, !connector.ConfigValue("HIDE_CORRECT_COLORS_OPTION").IsOn(),
+                                      connector.ConfigValue("CORRECTION_ADD_PRICE").ToDouble());
+                const double before = double(made.order.price) + double(made.order.correctionPrice);
+                const double now = double(*amount) + double(correction);
+                if (std::abs(now - before) >= 0.005) {
                     {
                         std::lock_guard lock(m_mutex);
-                        entry->priceQuestion = std::pair{before, double(*amount)};
+                        entry->priceQuestion = std::pair{before, now};
                         entry->priceAnswer = -1;
                     }
                     emit changed();
-                    emit priceChanged(entry->number, before, *amount);
+                    emit priceChanged(entry->number, before, now);
                     std::unique_lock lock(m_mutex);
                     m_wake.wait(lock, [&] { return entry->priceAnswer >= 0 || interruptedLocked(); });
                     const int answer = entry->priceAnswer;
@@ -703,6 +708,7 @@ TSendQueue::OfflineEnd TSendQueue::OpenOffline(const std::shared_ptr<Entry>& ent
                     }
                     lock.unlock();
                     made.order.price = *amount;
+                    made.order.correctionPrice = correction;
                     SaveOffline(*entry);
                 }
                 const OfflineOpen opened =

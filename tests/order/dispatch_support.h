@@ -71,6 +71,7 @@ struct WizardScript {
     bool compress = true;   // "recompression" ticked
     QString newLogin;       // a new user's account, filled in on the client data page
     QString newPassword;
+    float correctionCharge = 0; // colour correction ticked, at this charge
     int runs = 0;
     int pointsSeen = -1;    // the client record's points when the wizard opened
 };
@@ -83,6 +84,8 @@ public:
         ++m_script.runs;
         m_script.pointsSeen = client.punkty;
         order.compress = m_script.compress;
+        order.correctcolors = m_script.correctionCharge > 0;
+        order.correctionPrice = m_script.correctionCharge;
         if (!m_script.newLogin.isEmpty()) {
             client.login = m_script.newLogin;
             client.password = m_script.newPassword;

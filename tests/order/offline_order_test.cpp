@@ -23,6 +23,7 @@ struct OfflineCase {
     bool restart;      // the program is closed and started again while the order waits
     bool priceRaised;  // the laboratory's prices change while the order waits
     bool acceptNewPrice;
+    bool correction = false; // colour correction ticked; its price changes while the order waits
 };
 
 class OfflineSession : public OrderSession, public testing::WithParamInterface<OfflineCase> {
@@ -107,6 +108,10 @@ TEST_P(OfflineSession, OrderMadeOfflineGoesOutWhenTheServerAnswers)
         ASSERT_TRUE(m_doc->SetQuantity(photos.last(), i % 2, 6 + i));
     }
     const double amount = m_doc->ComputeTotals(false).price;
+    // 21 prints at the kept 5.00 for colour correction.
+    constexpr int kPrints = 6 + 7 + 8;
+    if (c.correction)
+        m_wizard.correctionCharge = kPrints * 5.00f;
 
     {
         TOrderDispatch dispatch(*m_doc, Seams());
@@ -146,6 +151,20 @@ TEST_P(OfflineSession, OrderMadeOfflineGoesOutWhenTheServerAnswers)
         prices.close();
         raised = amount + 0.20 * (6 + 8) + 0.30 * 7;
     }
+    double correction = c.correction ? kPrints * 5.00 : 0;
+    double newCorrection = correction;
+    if (c.correction) {
+        QFile config(Path("data/config.ini"));
+        ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+        QByteArray text = config.readAll();
+        config.close();
+        ASSERT_TRUE(text.contains("CORRECTION_ADD_PRICE=5.00\n"));
+        text.replace("CORRECTION_ADD_PRICE=5.00\n", "CORRECTION_ADD_PRICE=6.00\n");
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write(text);
+        config.close();
+        newCorrection = kPrints * 6.00;
+    }
     std::optional<std::pair<double, double>> asked;
     QObject::connect(queue, &TSendQueue::priceChanged, queue, [&](int k, double before, double now) {
         asked = std::pair{before, now};
@@ -162,10 +181,10 @@ TEST_P(OfflineSession, OrderMadeOfflineGoesOutWhenTheServerAnswers)
     };
     ASSERT_TRUE(WaitUntil(settled)) << QueueStateText(queue->Orders().value(0)).toStdString();
 
-    if (c.priceRaised) {
+    if (c.priceRaised || c.correction) {
         ASSERT_TRUE(asked);
-        EXPECT_NEAR(asked->first, amount, 0.005);
-        EXPECT_NEAR(asked->second, raised, 0.005);
+        EXPECT_NEAR(asked->first, amount + correction, 0.005);
+        EXPECT_NEAR(asked->second, raised + newCorrection, 0.005);
     } else {
         EXPECT_FALSE(asked) << asked->first << " -> " << asked->second;
     }
@@ -187,7 +206,7 @@ TEST_P(OfflineSession, OrderMadeOfflineGoesOutWhenTheServerAnswers)
     ASSERT_GT(sent.number, 0);
     EXPECT_FALSE(sent.offline);
     const QSettings order(Path(QStringLiteral("store/orders/%1/order.ini").arg(sent.number)), QSettings::IniFormat);
-    EXPECT_NEAR(order.value("order/price").toDouble(), raised, 0.005);
+    EXPECT_NEAR(order.value("order/price").toDouble(), raised + newCorrection, 0.005);
     EXPECT_EQ(order.value("order/status").toString(), "uploaded");
     EXPECT_EQ(order.value("order/login").toString(), c.newUser ? "nowak_offline" : "demo");
     const auto files = StoreFiles(sent.number);
@@ -212,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, OfflineSession,
                          testing::Values(OfflineCase{"LoggedInSamePrices", false, false, false, true},
                                          OfflineCase{"NewUserAcrossARestart", true, true, false, true},
                                          OfflineCase{"PriceRaisedAccepted", false, true, true, true},
-                                         OfflineCase{"PriceRaisedRefused", true, false, true, false}),
+                                         OfflineCase{"PriceRaisedRefused", true, false, true, false},
+                                         OfflineCase{"CorrectionPriceRaisedAccepted", false, false, false, true, true}),
                          [](const testing::TestParamInfo<OfflineCase>& info) { return info.param.name; });
 
 // A try that died after the server opened its order, before the number was
