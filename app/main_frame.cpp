@@ -157,8 +157,10 @@ TMainFrame::TMainFrame(TZelvioDoc* doc, QWidget* parent)
     m_banner->setObjectName(QStringLiteral("128"));
     auto* bannerLayout = new QVBoxLayout(m_banner);
     bannerLayout->setContentsMargins(0, 0, 0, 0);
-    bannerLayout->addWidget(new TAdvertisementBar(m_banner));
+    auto* advertisement = new TAdvertisementBar(m_banner);
+    bannerLayout->addWidget(advertisement);
     bannerBand->addWidget(m_banner);
+    connect(advertisement, &TAdvertisementBar::bannerMissing, bannerBand, &QWidget::hide);
     addToolBar(Qt::TopToolBarArea, bannerBand);
 
     m_tree = new TDirTreeBar(this);

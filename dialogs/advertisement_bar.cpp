@@ -32,7 +32,13 @@ void TAdvertisementBar::paintEvent(QPaintEvent* event)
 void TAdvertisementBar::LoadBanner()
 {
     m_loaded = true;
-    Navigate(m_source.BannerAddress());
+    const QString address = m_source.BannerAddress();
+    if (address.isEmpty()) {
+        hide();
+        emit bannerMissing();
+        return;
+    }
+    Navigate(address);
 }
 
 void TAdvertisementBar::Navigate(const QString& address)

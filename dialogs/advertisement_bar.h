@@ -22,7 +22,8 @@ public:
 
     // Asks the source for the banner's address and loads it. The bar does
     // this itself once it has first been painted (not inside the showing),
-    // so once per run.
+    // so once per run. Without an address (no server) the bar hides and
+    // says so: an empty white box is no advertisement.
     void LoadBanner();
     // Loads an address that is already known; the browser is made on first
     // need.
@@ -31,6 +32,9 @@ public:
     // Null until the first load.
     CExplorer* Browser() const { return m_browser; }
     QSize sizeHint() const override { return {kWidth, kHeight}; }
+
+signals:
+    void bannerMissing();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,6 +2,7 @@
 // against the reference server.
 
 #include "base/string_table.h"
+#include "dialogs/advertisement_bar.h"
 #include "dialogs/dane_uzytkownika_dlg.h"
 #include "dialogs/login_dlg.h"
 #include "dialogs/remind_password_dlg.h"
@@ -24,6 +25,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -215,6 +217,21 @@ TEST_F(AccountDialogsTest, DialogsAskTheirSourceBeforeTheyShow)
 
 // The reminder: an empty address sends nothing and says nothing; a known
 // address is confirmed, an unknown one refused.
+// Without a server there is no banner: the bar hides instead of showing an
+// empty white box, and says so for its band to hide too.
+TEST_F(AccountDialogsTest, BarWithoutABannerHides)
+{
+    CountingSource source;
+    QWidget band;
+    auto* bar = new TAdvertisementBar(&band, source);
+    band.show();
+    QSignalSpy missing(bar, &TAdvertisementBar::bannerMissing);
+    bar->LoadBanner();
+    EXPECT_FALSE(bar->isVisibleTo(&band));
+    EXPECT_EQ(bar->Browser(), nullptr);
+    EXPECT_EQ(missing.count(), 1);
+}
+
 TEST_F(AccountDialogsTest, PasswordReminder)
 {
     StartServer("0");
