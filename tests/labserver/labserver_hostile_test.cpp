@@ -4,6 +4,7 @@
 // nobody finishes.
 
 #include "tests/labserver/labserver_fixture.h"
+#include "tests/support/file_edit.h"
 
 #include <QDateTime>
 
@@ -112,15 +113,8 @@ TEST_F(LabServerOrders, NamesStartingWithHashKeepTheirRecordOverARestart)
     ASSERT_TRUE(Ok(SendFile(order, "#1.jpg", WriteFile("h", "hash"))));
     ASSERT_EQ(m_server.Stop(), 0);
     // The name "#" as an older server wrote it, unescaped.
-    QFile table(m_dir.filePath(QStringLiteral("store/orders/%1/files.tsv").arg(order)));
-    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
-    QByteArray rows = table.readAll();
-    table.close();
-    ASSERT_TRUE(rows.contains("\n\\#\ttoupload"));
-    rows.replace("\n\\#\ttoupload", "\n#\ttoupload");
-    ASSERT_TRUE(table.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    table.write(rows);
-    table.close();
+    ASSERT_TRUE(test::ReplaceInFile(m_dir.filePath(QStringLiteral("store/orders/%1/files.tsv").arg(order)),
+                                    "\n\\#\ttoupload", "\n#\ttoupload"));
     ASSERT_TRUE(m_server.Start(m_dir.filePath("data"), m_dir.filePath("store")));
     EXPECT_EQ(Status(order, "#1.jpg"), "uploaded");
     EXPECT_EQ(Status(order, "#"), "toupload");

@@ -111,6 +111,11 @@ void AddPhotos(TZelvioDoc& doc, const QString& photosDir)
 int RunQueue(TZelvioDoc& doc, const QString& photosDir, bool newOrders)
 {
     TSendQueue& queue = doc.SendQueue();
+    // Without a wizard the offline order is ticked for colour correction but
+    // not charged for it: the customer takes the price the check then finds.
+    QObject::connect(
+        &queue, &TSendQueue::priceChanged, &queue, [&queue](int key, double, double) { queue.AnswerPrice(key, true); },
+        Qt::DirectConnection);
     if (const int resumed = queue.Load()) {
         std::printf("resumed %d\n", resumed);
         std::fflush(stdout);

@@ -10,6 +10,7 @@
 #include "order/offline_order.h"
 #include "order/send_queue.h"
 #include "tests/order/dispatch_support.h"
+#include "tests/support/file_edit.h"
 
 #include <QDate>
 #include <QDirIterator>
@@ -141,28 +142,15 @@ TEST_P(OfflineSession, OrderMadeOfflineGoesOutWhenTheServerAnswers)
 
     double raised = amount;
     if (c.priceRaised) {
-        QFile prices(Path("data/prices.tsv"));
-        ASSERT_TRUE(prices.open(QIODevice::ReadOnly));
-        QByteArray text = prices.readAll();
-        prices.close();
-        text.replace("\t0.59\n", "\t0.79\n").replace("\t0.69\n", "\t0.99\n");
-        ASSERT_TRUE(prices.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        prices.write(text);
-        prices.close();
+        ASSERT_TRUE(ReplaceInFile(Path("data/prices.tsv"), "\t0.59\n", "\t0.79\n"));
+        ASSERT_TRUE(ReplaceInFile(Path("data/prices.tsv"), "\t0.69\n", "\t0.99\n"));
         raised = amount + 0.20 * (6 + 8) + 0.30 * 7;
     }
     double correction = c.correction ? kPrints * 5.00 : 0;
     double newCorrection = correction;
     if (c.correction) {
-        QFile config(Path("data/config.ini"));
-        ASSERT_TRUE(config.open(QIODevice::ReadOnly));
-        QByteArray text = config.readAll();
-        config.close();
-        ASSERT_TRUE(text.contains("CORRECTION_ADD_PRICE=5.00\n"));
-        text.replace("CORRECTION_ADD_PRICE=5.00\n", "CORRECTION_ADD_PRICE=6.00\n");
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        config.write(text);
-        config.close();
+        ASSERT_TRUE(
+            ReplaceInFile(Path("data/config.ini"), "CORRECTION_ADD_PRICE=5.00\n", "CORRECTION_ADD_PRICE=6.00\n"));
         newCorrection = kPrints * 6.00;
     }
     std::optional<std::pair<double, double>> asked;
