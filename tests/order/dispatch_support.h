@@ -71,7 +71,7 @@ struct WizardScript {
     bool compress = true;   // "recompression" ticked
     QString newLogin;       // a new user's account, filled in on the client data page
     QString newPassword;
-    float correctionCharge = 0; // colour correction ticked, at this charge
+    float correctionCharge = 0; // colour correction ticked, at this charge; 0: unticked
     int runs = 0;
     int pointsSeen = -1;    // the client record's points when the wizard opened
 };
