@@ -38,7 +38,7 @@ QByteArray RememberCipher(QByteArrayView bytes)
     return Rc4(QByteArrayView(kRememberKey, sizeof(kRememberKey) - 1)).Process(bytes);
 }
 
-QByteArray HiddenText(const QString &text)
+QByteArray HiddenText(const QString& text)
 {
     return RememberCipher(text.toUtf8()).toHex();
 }

@@ -35,7 +35,7 @@ QByteArray RememberCipher(QByteArrayView bytes);
 
 // A password kept in a file of our own: RememberCipher over its UTF-8, in
 // hex, and back.
-QByteArray HiddenText(const QString &text);
+QByteArray HiddenText(const QString& text);
 QString ShownText(QByteArrayView hex);
 
 } // namespace zv
