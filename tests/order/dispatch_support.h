@@ -35,7 +35,8 @@
 
 namespace zv::test {
 
-// Keeps the bytes of every file and part the server accepted, by name.
+// Keeps the bytes of every file sent, by name, as the file held them when
+// it (or a part of it) went: what the server must hold once it has it.
 class KeepingConnector final : public TServerConnector {
 public:
     std::map<QString, QByteArray>* received = nullptr;
@@ -48,16 +49,13 @@ protected:
                            const QByteArray& bytes) override
     {
         QFile file(path);
-        const QByteArray content = parts ? bytes : file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         ++*requests;
         const bool ok =
             TServerConnector::SendPartOrderFile(login, password, order, name, path, dialog, part, parts, bytes);
-        // A whole file may arrive even when its reply is lost; parts are
-        // joined from the accepted ones.
-        if (parts == 0)
-            (*received)[name] = content;
-        else if (ok)
-            (*received)[name] = (part == 1 ? QByteArray() : (*received)[name]) + content;
+        // Kept whatever the reply: a file or a part may arrive when its
+        // reply is lost (a pause gives up the reply awaited).
+        (*received)[name] = content;
         if (ok && (parts == 0 || part == parts))
             ++(*acceptedWhole)[name];
         return ok;

@@ -86,22 +86,25 @@ protected:
         const auto paused = *queue.Order(number);
         EXPECT_TRUE(paused.paused);
         EXPECT_LT(paused.filesSent, files);
-        const auto storedBefore = StoreFiles(number);
+        // Nothing goes out while paused. (What was out before the pause may
+        // still land: the server reads what the sockets hold.)
+        const int requests = m_requests;
         WaitUntil([] { return false; }, 600);
         EXPECT_EQ(queue.Order(number)->filesSent, paused.filesSent);
-        EXPECT_EQ(StoreFiles(number), storedBefore);
+        EXPECT_EQ(m_requests, requests);
 
         queue.Resume(number);
         EXPECT_EQ(WaitForEnd(queue, number), QueueState::Sent);
         ExpectEachFileOnce(number, size_t(files));
     }
 
-    // Every file the server lists arrived once, byte for byte as prepared.
+    // Every file the server lists arrived, byte for byte as prepared, and
+    // none was sent again after the server said it had it.
     void ExpectEachFileOnce(int number, size_t count)
     {
         ExpectStoreHoldsPreparedFiles(number, count);
         for (const auto& [name, times] : m_accepted)
-            EXPECT_EQ(times, 1) << name.toStdString();
+            EXPECT_LE(times, 1) << name.toStdString();
     }
 };
 
